@@ -1,0 +1,14 @@
+// Sound output as WinMain drives it.
+#pragma once
+
+namespace vesk {
+
+// Start-up step 16: audio lock, waveOut device reporting to `window`, audio thread.
+void openAudioOutput(void* window);
+// Between runs: voices, music, reverb work area and filter state cleared.
+void resetAudio();
+// Shutdown steps 1 and 6.
+void closeAudioOutput();
+void closeMusicStream();
+
+}  // namespace vesk

@@ -1,0 +1,65 @@
+#include "host/host_context.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "host/game_index.h"
+#include "host/locale.h"
+#include "host/window.h"
+
+namespace vesk {
+
+HostContext hostContext;
+
+static void writeEmptyString(char* out) { out[0] = '\0'; }
+
+uint32_t flagsWord() {
+    return std::atomic_ref<uint32_t>(hostContext.settings.flags).load(std::memory_order_relaxed);
+}
+
+void setFlagsWord(uint32_t flags) {
+    std::atomic_ref<uint32_t>(hostContext.settings.flags).store(flags, std::memory_order_relaxed);
+}
+
+void initHostContext() {
+    HostContext& c = hostContext;
+    c.shaderParamDefault = 2.0f;
+    c.devMode = 0;
+    c.module818 = 0;
+    c.overlayActive = 0;
+    c.textureResolution = 2;
+
+    c.getCurrentGame = getCurrentGame;
+    c.setNextGame = setNextGame;
+    c.isQuitRequested = isQuitRequested;
+    c.requestQuit = requestQuit;
+    c.pumpMessages = pumpMessages;
+    c.writeEmptyString = writeEmptyString;
+
+    c.module81C = -1;
+    c.devTickRate = 30;
+    c.vsync = 1;
+    c.module838 = 0;
+    c.timerResetPending = 1;
+    c.module840 = 0;
+    c.module6D4 = 0;
+    c.module358 = -1;
+    c.module6E4 = 0;
+    c.showLegal = 1;
+    c.legalState = 0;
+    c.showLoading = 1;
+    c.module368 = 0;
+    std::memset(c.module7FC, 0, sizeof c.module7FC);
+    c.moduleAEC[0] = c.moduleAEC[1] = -1;
+    c.moduleAF4 = -1;
+
+    c.localeNotEnUs = userLocaleIsEnUs() ? 0 : 1;
+
+    c.module6B0 = -1;
+    c.module6B4 = 0;
+    c.onlineEnabled = 1;
+    std::memset(c.keyDown, 0, sizeof c.keyDown);
+    std::memset(c.keyDownPrev, 0, sizeof c.keyDownPrev);
+}
+
+}  // namespace vesk

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "host/game_modules.h"
+
+namespace vesk {
+
+const ModuleLoader& windowsModuleLoader();
+
+}  // namespace vesk

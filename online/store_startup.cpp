@@ -1,0 +1,14 @@
+#include "online/store_startup.h"
+
+namespace vesk {
+
+// No store library is bound yet: every platform reports that it did not start.
+void startAchievements() {}
+bool initSteam() { return false; }
+bool startEpic(const CommandLine&) { return false; }
+void startOnlineObject(bool, bool) {}
+void shutdownOnlineObject() {}
+void shutdownSteam() {}
+void shutdownEpic() {}
+
+}  // namespace vesk

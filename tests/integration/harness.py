@@ -1,0 +1,166 @@
+"""Runs the real vesk123.exe under Wine in a scratch collection folder.
+
+The folder is laid out as the collection's: vesk123.exe beside 1\\vesk1.dll,
+2\\vesk2.dll and 3\\vesk3.dll (the stand-in game modules). A module runs the
+scenario named in VESK_SCENARIO and appends what it sees to vesk_test.log.
+scripts/test provides WINEPREFIX (a private prefix with a persistent
+wineserver) and DISPLAY (Xvfb); run by hand, the harness makes its own.
+"""
+import atexit
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "windows"))
+MODULE_DIR = BUILD_DIR / "modules"
+RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
+RECORD_SIZE = 0xBA0
+
+_xvfb = None
+
+
+def _ensure_environment():
+    global _xvfb
+    os.environ.setdefault("WINEDEBUG", "-all")
+    os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    if "WINEPREFIX" not in os.environ:
+        prefix = BUILD_DIR / "wineprefix"
+        os.environ["WINEPREFIX"] = str(prefix)
+        subprocess.run([Path(__file__).resolve().parents[2] / "scripts" / "make-wineprefix", prefix], check=True)
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
+                        "/d", "N", "/f"], capture_output=True)
+    if "DISPLAY" not in os.environ:
+        _xvfb = XServer()
+        os.environ["DISPLAY"] = _xvfb.display
+
+
+class XServer:
+    """An Xvfb of its own, for tests that need a given screen size."""
+
+    def __init__(self, geometry="1920x1080x24"):
+        n = 150 + os.getpid() % 500
+        while Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
+            n += 1
+        self.display = f":{n}"
+        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", geometry, "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        atexit.register(self.stop)
+        for _ in range(100):
+            if Path(f"/tmp/.X11-unix/X{n}").exists():
+                return
+            time.sleep(0.05)
+        raise RuntimeError("Xvfb did not start")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Result:
+    def __init__(self, returncode, log, stderr):
+        self.returncode = returncode
+        self.log = log
+        self.stderr = stderr
+
+    def lines(self, prefix):
+        return [l for l in self.log if l.startswith(prefix)]
+
+
+class Collection:
+    """A scratch collection folder with the program, modules and a HOME."""
+
+    def __init__(self, modules=None, scenario="demo", env=None):
+        self.root = Path(tempfile.mkdtemp(prefix="vesk-", dir=os.environ.get("VESK_SCRATCH")))
+        self.home = self.root / "home"
+        self.home.mkdir()
+        self.capture = self.root / "capture.raw"
+        # waveOut under Wine needs an ALSA device: a file device takes the bytes.
+        (self.home / ".asoundrc").write_text(
+            'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' % self.capture)
+        shutil.copy(BUILD_DIR / "vesk123.exe", self.root)
+        chosen = {1: "vesk1", 2: "vesk2", 3: "vesk3"}
+        chosen.update(modules or {})
+        for folder, name in chosen.items():
+            (self.root / str(folder)).mkdir(exist_ok=True)
+            if name:
+                shutil.copy(MODULE_DIR / f"{name}.dll", self.root / str(folder) / f"vesk{folder}.dll")
+        self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario)
+        self.env.update(env or {})
+        self.proc = None
+
+    def cleanup(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.cleanup()
+
+    def log(self):
+        path = self.root / "vesk_test.log"
+        return path.read_text().splitlines() if path.exists() else []
+
+    def run(self, *args, timeout=RUN_TIMEOUT):
+        proc = subprocess.run(["wine", "vesk123.exe", *args], cwd=self.root, env=self.env,
+                              capture_output=True, text=True, timeout=timeout)
+        return Result(proc.returncode, self.log(), proc.stderr)
+
+    def start(self, *args):
+        self.proc = subprocess.Popen(["wine", "vesk123.exe", *args], cwd=self.root, env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return self.proc
+
+    def wait(self, timeout=RUN_TIMEOUT):
+        out, err = self.proc.communicate(timeout=timeout)
+        return Result(self.proc.returncode, self.log(), err)
+
+    def wait_for_log(self, pattern, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for line in self.log():
+                if re.search(pattern, line):
+                    return line
+            if self.proc and self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError(f"no log line matching {pattern!r}; log: {self.log()}")
+
+    def go(self, module, word):
+        """Lets a module in the "wait" scenario return, after setNextGame(word) when a digit."""
+        (self.root / f"go{module}").write_text(str(word))
+
+
+def window_names():
+    """Names of the top-level X windows, read from outside the program."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    return re.findall(r'^\s+0x[0-9a-f]+ "([^"]*)"', out, re.M)
+
+
+def wait_for_window(name, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if name in window_names():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def parse_record(result):
+    """The HostContext bytes a module dumped with the "context" scenario."""
+    line = result.lines("record ")
+    assert line, f"no record in log: {result.log}"
+    data = bytes.fromhex(line[0].split()[1])
+    assert len(data) == RECORD_SIZE
+    return data
+
+
+_ensure_environment()

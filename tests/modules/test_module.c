@@ -1,0 +1,145 @@
+/* A stand-in game module. One source is built as 1\vesk1.dll, 2\vesk2.dll and
+ * 3\vesk3.dll (GAME_INDEX 0..2), plus variants that lack an export. It runs
+ * the scenario named by the environment variable VESK_SCENARIO and appends
+ * what it sees to "vesk_test.log" in the working folder.
+ *
+ * It reaches the host only through raw byte offsets into the record it is
+ * given, written out here from the record's layout table, never through the
+ * host's own header: a layout mistake on either side shows up as a failure. */
+#include <windows.h>
+
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifndef GAME_INDEX
+#error GAME_INDEX must be 0, 1 or 2
+#endif
+
+/* Slot offsets: slot n at 0x010 + 8 n up to slot 95, then 0x320, 0x328, 0x330. */
+#define SLOT_OFFSET(n) ((n) <= 95 ? 0x010 + 8 * (n) : 0x320 + 8 * ((n) - 96))
+#define SLOT_GET_CURRENT_GAME 1
+#define SLOT_SET_NEXT_GAME 2
+#define SLOT_IS_QUIT_REQUESTED 17
+#define SLOT_REQUEST_QUIT 18
+#define SLOT_PUMP_MESSAGES 19
+#define SLOT_WRITE_EMPTY_STRING 95
+#define RECORD_SIZE 0xBA0
+
+static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
+
+typedef int32_t (*IntFn)(void);
+typedef void (*VoidFn)(void);
+typedef void (*SetIntFn)(int32_t);
+typedef void (*StrFn)(char*);
+
+static void* slot(uint8_t* ctx, int n) {
+    void* p;
+    memcpy(&p, ctx + SLOT_OFFSET(n), sizeof p);
+    return p;
+}
+
+static void logLine(const char* fmt, ...) {
+    FILE* f = fopen("vesk_test.log", "ab");
+    if (!f) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(f, fmt, ap);
+    va_end(ap);
+    fputc('\n', f);
+    fclose(f);
+}
+
+__attribute__((unused)) static const char* scenario(void) {
+    const char* s = getenv("VESK_SCENARIO");
+    return s ? s : "demo";
+}
+
+static int32_t currentGame(uint8_t* ctx) { return ((IntFn)slot(ctx, SLOT_GET_CURRENT_GAME))(); }
+
+/* The whole record as hex plus which slots are set, for the test to check
+ * against the layout table. Then every do-nothing slot is called. */
+__attribute__((unused)) static void dumpContext(uint8_t* ctx) {
+    char* hex = (char*)malloc(RECORD_SIZE * 2 + 1);
+    for (int i = 0; i < RECORD_SIZE; ++i) sprintf(hex + 2 * i, "%02x", ctx[i]);
+    logLine("record %s", hex);
+    free(hex);
+    for (int i = 0; i < 6; ++i) {
+        VoidFn f = (VoidFn)slot(ctx, NO_OP_SLOTS[i]);
+        if (f) {
+            f();
+            logLine("noop %d called", NO_OP_SLOTS[i]);
+        }
+    }
+    char text[8] = "abcdefg";
+    StrFn empty = (StrFn)slot(ctx, SLOT_WRITE_EMPTY_STRING);
+    if (empty) {
+        empty(text);
+        logLine("writeEmptyString %d %s", text[0], text + 1);
+    }
+}
+
+/* Waits, pumping messages, until the test drops a file "go" holding the next
+ * game index (or "quit"), or until the host asks to quit. */
+__attribute__((unused)) static void waitForTest(uint8_t* ctx) {
+    char path[32];
+    sprintf(path, "go%d", GAME_INDEX);
+    for (int i = 0; i < 6000; ++i) {
+        ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+        if (((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))()) {
+            logLine("quit seen module=%d", GAME_INDEX);
+            return;
+        }
+        FILE* f = fopen(path, "rb");
+        if (f) {
+            char word[16] = {0};
+            fread(word, 1, sizeof word - 1, f);
+            fclose(f);
+            DeleteFileA(path);
+            if (word[0] >= '0' && word[0] <= '9') ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(atoi(word));
+            logLine("go module=%d %s", GAME_INDEX, word);
+            return;
+        }
+        Sleep(10);
+    }
+    logLine("timeout module=%d", GAME_INDEX);
+}
+
+#ifndef NO_RUN
+__declspec(dllexport) void run(uint8_t* ctx) {
+    const char* s = scenario();
+    logLine("run module=%d current=%d", GAME_INDEX, currentGame(ctx));
+    if (!strcmp(s, "context")) {
+        dumpContext(ctx);
+    } else if (!strcmp(s, "wait")) {
+        waitForTest(ctx);
+    } else if (!strcmp(s, "quit")) {
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+        ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
+    } else if (!strcmp(s, "badnext")) {
+        ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
+        ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
+    } else {
+        /* demo and switch: game 1 -> 2 -> 3, then the third ends the program. */
+        if (GAME_INDEX < 2) ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(GAME_INDEX + 1);
+    }
+    logLine("return module=%d", GAME_INDEX);
+}
+#endif
+
+#ifndef NO_PATCH
+/* VESK_PATCH holds the three results, e.g. "1,-1,0". */
+__declspec(dllexport) int32_t patchSaveIfNeeded(uint8_t* ctx) {
+    int32_t results[3] = {0, 0, 0};
+    const char* spec = getenv("VESK_PATCH");
+    if (spec) sscanf(spec, "%d,%d,%d", &results[0], &results[1], &results[2]);
+    logLine("patch module=%d current=%d result=%d", GAME_INDEX, currentGame(ctx), results[GAME_INDEX]);
+    return results[GAME_INDEX];
+}
+#endif
+
+#ifndef NO_EXEC
+__declspec(dllexport) void exec(void) { logLine("exec called module=%d", GAME_INDEX); }
+#endif
