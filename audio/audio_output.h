@@ -7,6 +7,8 @@ namespace vesk {
 void openAudioOutput(void* window);
 // Between runs: voices, music, reverb work area and filter state cleared.
 void resetAudio();
+// MM_WOM_DONE from the window: a buffer finished playing.
+void onAudioBufferDone();
 // Shutdown steps 1 and 6.
 void closeAudioOutput();
 void closeMusicStream();

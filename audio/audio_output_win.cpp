@@ -5,6 +5,7 @@ namespace vesk {
 // No output device is opened yet: the program runs silent.
 void openAudioOutput(void*) {}
 void resetAudio() {}
+void onAudioBufferDone() {}
 void closeAudioOutput() {}
 void closeMusicStream() {}
 

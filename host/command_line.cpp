@@ -68,6 +68,11 @@ CommandLine parseCommandLine(const char* line) {
     return c;
 }
 
+static CommandLine runCmd;
+
+void setRunCommandLine(const CommandLine& cmd) { runCmd = cmd; }
+const CommandLine& runCommandLine() { return runCmd; }
+
 EpicEnvironment chooseEpicEnvironment(const CommandLine& cmd, const char* devSandboxId,
                                       const char* stageSandboxId) {
     if (cmd.egsDev) return EpicEnvironment::Dev;

@@ -51,6 +51,11 @@ int32_t parseDecimal(const std::string& text);
 
 CommandLine parseCommandLine(const char* line);
 
+// The run's parsed command line, set once by WinMain before anything reads it
+// (the Epic locale of a fresh settings block, the Epic login values).
+void setRunCommandLine(const CommandLine& cmd);
+const CommandLine& runCommandLine();
+
 // Rules 1-6 of the Epic environment choice. The sandbox ids are build settings.
 EpicEnvironment chooseEpicEnvironment(const CommandLine& cmd, const char* devSandboxId,
                                       const char* stageSandboxId);

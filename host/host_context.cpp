@@ -5,7 +5,10 @@
 
 #include "host/game_index.h"
 #include "host/locale.h"
+#include "host/save_file.h"
 #include "host/window.h"
+#include "audio/audio_services.h"
+#include "input/input.h"
 
 namespace vesk {
 
@@ -29,11 +32,8 @@ void initHostContext() {
     c.overlayActive = 0;
     c.textureResolution = 2;
 
-    c.getCurrentGame = getCurrentGame;
-    c.setNextGame = setNextGame;
-    c.isQuitRequested = isQuitRequested;
-    c.requestQuit = requestQuit;
-    c.pumpMessages = pumpMessages;
+    publishCoreServices(c);
+    publishInputServices(c);
     c.writeEmptyString = writeEmptyString;
 
     c.module81C = -1;
@@ -60,6 +60,17 @@ void initHostContext() {
     c.onlineEnabled = 1;
     std::memset(c.keyDown, 0, sizeof c.keyDown);
     std::memset(c.keyDownPrev, 0, sizeof c.keyDownPrev);
+
+    loadSaveFile();
+    publishAudioServices(c);
+}
+
+void publishCoreServices(HostContext& c) {
+    c.getCurrentGame = getCurrentGame;
+    c.setNextGame = setNextGame;
+    c.isQuitRequested = isQuitRequested;
+    c.requestQuit = requestQuit;
+    c.pumpMessages = pumpMessages;
 }
 
 }  // namespace vesk

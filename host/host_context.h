@@ -438,6 +438,8 @@ extern HostContext hostContext;
 
 // Fills defaults and the host's own service slots (start-up step 9).
 void initHostContext();
+// Slots 0-9, 14-20, 29 and 34: game index, paths, memory, clock, window.
+void publishCoreServices(HostContext& c);
 
 // The flags word is read by the audio thread too: go through these.
 uint32_t flagsWord();

@@ -91,7 +91,8 @@ static void runMainLoop() {
 }
 
 static int hostMain(HINSTANCE instance, const char* line) {
-    const CommandLine cmd = parseCommandLine(line);
+    setRunCommandLine(parseCommandLine(line));
+    const CommandLine& cmd = runCommandLine();
     StartedSteps started;
 
     setUpProcess(cmd);

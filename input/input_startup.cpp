@@ -1,13 +1,17 @@
 #include "input/input_startup.h"
 
 #include "host/host_context.h"
+#include "input/input.h"
 
 namespace vesk {
 
-constexpr int32_t INPUT_DEVICE_KEYBOARD = 5;
-
-void startInput() { hostContext.inputDevice = INPUT_DEVICE_KEYBOARD; }
+void startInput() {
+    if (hostContext.inputDevice != INPUT_DEVICE_KEYBOARD) clearInput();
+    hostContext.inputDevice = INPUT_DEVICE_KEYBOARD;
+}
+// No pad library or XInput yet: ports stay closed.
 void loadXInput() {}
-void stopInput() {}
+void reopenPadPorts() {}
+void stopInput() { clearInput(); }
 
 }  // namespace vesk

@@ -9,5 +9,7 @@ void startInput();
 void loadXInput();
 // Shutdown step 2.
 void stopInput();
+// WM_DEVICECHANGE: the four pad ports closed and opened again.
+void reopenPadPorts();
 
 }  // namespace vesk

@@ -1,4 +1,5 @@
 #include "online/store_startup.h"
+#include "online/store_identity.h"
 
 namespace vesk {
 
@@ -10,5 +11,9 @@ void startOnlineObject(bool, bool) {}
 void shutdownOnlineObject() {}
 void shutdownSteam() {}
 void shutdownEpic() {}
+
+bool steamAccountId(uint64_t&) { return false; }
+bool epicAccountId(std::string&) { return false; }
+bool steamGameLanguage(std::string&) { return false; }
 
 }  // namespace vesk

@@ -92,8 +92,14 @@ LOCALE_FIELD = 0x848
 SETTINGS = range(0x850, 0xAE0)
 NO_OP_SLOTS = (35, 36, 48, 49, 55, 56)
 ONLINE_SLOTS = (96, 97, 98)
-# Slots whose services have landed; the rest must still be null.
-SLOTS_SET = {1, 2, 17, 18, 19, 95, *NO_OP_SLOTS}
+# Slots whose services have landed, by subsystem; the rest must still be null.
+CORE_SLOTS = {1, 2, 17, 18, 19, 95}
+INPUT_SLOTS = set()
+SAVE_SLOTS = set()
+RENDER_SLOTS = set(NO_OP_SLOTS)
+AUDIO_SLOTS = set()
+ACHIEVEMENT_SLOTS = set()
+SLOTS_SET = CORE_SLOTS | INPUT_SLOTS | SAVE_SLOTS | RENDER_SLOTS | AUDIO_SLOTS | ACHIEVEMENT_SLOTS
 
 
 def slot_offset(n):

@@ -1,0 +1,17 @@
+// What the rest of the host needs to know of the store platform that runs:
+// the account that chooses the save folder, and the store's language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+// The Steam account id, when Steam runs with a user interface.
+bool steamAccountId(uint64_t& id);
+// The Epic account id as text, when an Epic user is logged in.
+bool epicAccountId(std::string& id);
+// Steam's game language name (e.g. "german"), when Steam runs.
+bool steamGameLanguage(std::string& name);
+
+}  // namespace vesk
