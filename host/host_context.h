@@ -4,6 +4,7 @@
 // The host's own parts call each other through these slots as well.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -89,9 +90,16 @@ using SetAchievementStatFn = void (*)(int32_t index, int32_t value);
 using WriteEmptyStringFn = void (*)(char* out);
 using IsOnlineAvailableFn = uint8_t (*)();
 
-struct VibrationEnvelopeBytes {
-    uint8_t bytes[24];
+// One rumble motor's envelope; index 0 drives the small motor, 1 the large.
+struct VibrationEnvelope {
+    int32_t level;  // 0..0xFF00
+    int32_t state;  // 0 idle, 1 attack, 2 hold, 3 release
+    int32_t attackStep;
+    int32_t peak;
+    int32_t holdTicks;
+    int32_t releaseStep;
 };
+static_assert(sizeof(VibrationEnvelope) == 24);
 
 struct HostContext {
     uint8_t reserved[16];
@@ -273,7 +281,7 @@ struct HostContext {
     int32_t rightStick[2];  // 0xB60
     int32_t lastKey;  // 0xB68
     uint8_t gapB6C[4];
-    VibrationEnvelopeBytes vibration[2];  // 0xB70
+    VibrationEnvelope vibration[2];  // 0xB70
 };
 
 #define VESK_AT(field, offset) static_assert(offsetof(HostContext, field) == (offset), #field)
@@ -444,5 +452,11 @@ void publishCoreServices(HostContext& c);
 // The flags word is read by the audio thread too: go through these.
 uint32_t flagsWord();
 void setFlagsWord(uint32_t flags);
+inline uint32_t flagsWord(HostContext& c) {
+    return std::atomic_ref<uint32_t>(c.settings.flags).load(std::memory_order_relaxed);
+}
+inline void setFlagsWord(HostContext& c, uint32_t flags) {
+    std::atomic_ref<uint32_t>(c.settings.flags).store(flags, std::memory_order_relaxed);
+}
 
 }  // namespace vesk

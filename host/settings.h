@@ -60,6 +60,16 @@ static_assert(offsetof(Settings, module278) == 0x278);
 static_assert(sizeof(Settings) == 656);
 
 // Flags word.
+constexpr uint32_t FLAG_HD_MODE = 1u << 0;
+constexpr uint32_t FLAG_ALT_BINDINGS = 1u << 1;
+constexpr uint32_t FLAG_SWAP_CONFIRM = 1u << 2;
+constexpr uint32_t FLAG_VIBRATION = 1u << 4;
+constexpr uint32_t FLAGS_LOOK_SENSITIVITY_SHIFT = 6;  // 4 bits, 0..15
+constexpr uint32_t FLAGS_LOOK_SENSITIVITY = 15u << FLAGS_LOOK_SENSITIVITY_SHIFT;
+constexpr uint32_t FLAGS_DEAD_ZONE_SHIFT = 11;  // 4 bits, 0..15
+constexpr uint32_t FLAGS_DEAD_ZONE = 15u << FLAGS_DEAD_ZONE_SHIFT;
+constexpr uint32_t FLAG_INVERT_X = 1u << 15;
+constexpr uint32_t FLAG_INVERT_Y = 1u << 16;
 constexpr uint32_t FLAG_ONLINE_LINKED = 1u << 23;
 // The last-game field is two bits wide.
 constexpr uint32_t FLAGS_LAST_GAME_SHIFT = 19;

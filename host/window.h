@@ -21,5 +21,7 @@ void pumpMessages();
 
 // The window handle, for code that reports to the window (waveOut).
 void* mainWindowHandle();
+// 1 while the main window is active (mouse look and the pad poll read it).
+bool isWindowActive();
 
 }  // namespace vesk

@@ -73,4 +73,7 @@ void pumpMessages() {
 
 void* mainWindowHandle() { return mainWindow; }
 
+// Asks Windows until the window procedure keeps the WM_ACTIVATE state itself.
+bool isWindowActive() { return mainWindow != nullptr && GetActiveWindow() == mainWindow; }
+
 }  // namespace vesk

@@ -1,7 +1,10 @@
-// Keyboard, mouse and pad input merged into one code space (0..116).
+// Keyboard, mouse and pad input merged into one code space (0..116), for the
+// rest of the program. The logic lives in key_events.h and input_record.h.
 #pragma once
 
 #include <cstdint>
+
+#include "input/input_codes.h"
 
 namespace vesk {
 
@@ -9,11 +12,9 @@ struct HostContext;
 
 constexpr int32_t INPUT_DEVICE_KEYBOARD = 5;
 
-// Slots 10-13.
+// Slots 10-12.
 void publishInputServices(HostContext& c);
 
-// Input code of a virtual-key code, -1 when the key has none.
-int32_t inputCodeForVirtualKey(uint32_t virtualKey);
 // A key or button of the code space went down (1) or up (0).
 void setKeyState(int32_t code, int32_t down);
 void clearInput();

@@ -87,6 +87,7 @@ DEFAULTS = {
     0x364: ("<i", 1), 0x368: ("<i", 0), 0x370: ("<i", 0), 0x6B0: ("<i", -1), 0x6D0: ("<i", 5),
     0x814: ("<i", 0), 0x818: ("<i", 0), 0x81C: ("<i", -1), 0x828: ("<i", 30), 0x834: ("<i", 1),
     0x83C: ("<i", 1), 0xAE8: ("<i", 2), 0xAEC: ("<i", -1), 0xAF0: ("<i", -1), 0xAF4: ("<i", -1),
+    0xB68: ("<i", -1),
 }
 LOCALE_FIELD = 0x848
 SETTINGS = range(0x850, 0xAE0)
@@ -94,7 +95,7 @@ NO_OP_SLOTS = (35, 36, 48, 49, 55, 56)
 ONLINE_SLOTS = (96, 97, 98)
 # Slots whose services have landed, by subsystem; the rest must still be null.
 CORE_SLOTS = {1, 2, 17, 18, 19, 95}
-INPUT_SLOTS = set()
+INPUT_SLOTS = {10, 11, 12}
 SAVE_SLOTS = set()
 RENDER_SLOTS = set(NO_OP_SLOTS)
 AUDIO_SLOTS = set()

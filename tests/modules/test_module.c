@@ -26,11 +26,26 @@
 #define SLOT_REQUEST_QUIT 18
 #define SLOT_PUMP_MESSAGES 19
 #define SLOT_WRITE_EMPTY_STRING 95
+#define SLOT_READ_INPUT 10
+#define SLOT_CLEAR_INPUT 11
+#define SLOT_CLEAR_MOUSE_DELTA 12
 #define RECORD_SIZE 0xBA0
+
+/* Fields of the record used by the input scenarios. */
+#define FIELD_FLAGS 0x854
+#define FIELD_KEY_DOWN 0x6F4
+#define FIELD_MOUSE_LOOK 0x7E0
+#define FIELD_MOUSE_DELTA 0x7E4
+#define FIELD_PAD_ACTIONS 0xAF8
+#define FIELD_LAST_KEY 0xB68
+#define FLAG_ALT_BINDINGS 0x2
+#define FLAGS_LOOK_SENSITIVITY 0x3C0
+#define INPUT_RECORD_SIZE 0x34
 
 static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
 
 typedef int32_t (*IntFn)(void);
+typedef uint32_t (*ReadInputFn)(uint8_t* record, int32_t mode);
 typedef void (*VoidFn)(void);
 typedef void (*SetIntFn)(int32_t);
 typedef void (*StrFn)(char*);
@@ -107,12 +122,96 @@ __attribute__((unused)) static void waitForTest(uint8_t* ctx) {
     logLine("timeout module=%d", GAME_INDEX);
 }
 
+static int32_t getI32(uint8_t* p, int offset) {
+    int32_t v;
+    memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+static void putI32(uint8_t* p, int offset, int32_t v) { memcpy(p + offset, &v, sizeof v); }
+
+static int16_t getI16(uint8_t* p, int offset) {
+    int16_t v;
+    memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+/* Look sensitivity 5 and the binding set, whatever the save file held. */
+static void setInputFlags(uint8_t* ctx, int altBindings) {
+    int32_t flags = getI32(ctx, FIELD_FLAGS) & ~(FLAGS_LOOK_SENSITIVITY | FLAG_ALT_BINDINGS);
+    putI32(ctx, FIELD_FLAGS, flags | (5 << 6) | (altBindings ? FLAG_ALT_BINDINGS : 0));
+}
+
+static int takeFile(const char* path) {
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+    DeleteFileA(path);
+    return 1;
+}
+
+/* readInput on a patterned buffer, then the two reset slots on planted values. */
+__attribute__((unused)) static void inputSlots(uint8_t* ctx) {
+    uint8_t rec[64];
+    char hex[2 * sizeof rec + 1];
+    memset(rec, 0xAA, sizeof rec);
+    setInputFlags(ctx, 0);
+    uint32_t bits = ((ReadInputFn)slot(ctx, SLOT_READ_INPUT))(rec, 1);
+    for (size_t i = 0; i < sizeof rec; ++i) sprintf(hex + 2 * i, "%02x", rec[i]);
+    logLine("readInput bits=%08x record %s", bits, hex);
+
+    putI32(ctx, FIELD_MOUSE_DELTA, 5);
+    putI32(ctx, FIELD_MOUSE_DELTA + 4, -6);
+    int32_t r = ((IntFn)slot(ctx, SLOT_CLEAR_MOUSE_DELTA))();
+    logLine("clearMouseDelta %d %d %d", r, getI32(ctx, FIELD_MOUSE_DELTA), getI32(ctx, FIELD_MOUSE_DELTA + 4));
+
+    putI32(ctx, FIELD_LAST_KEY, 7);
+    ctx[FIELD_KEY_DOWN + 3] = 1;
+    putI32(ctx, FIELD_PAD_ACTIONS, 0x2001);
+    ((VoidFn)slot(ctx, SLOT_CLEAR_INPUT))();
+    logLine("clearInput %d %d %d", getI32(ctx, FIELD_LAST_KEY), ctx[FIELD_KEY_DOWN + 3], getI32(ctx, FIELD_PAD_ACTIONS));
+}
+
+/* Mouse look, frame by frame: the look values are logged whenever they change.
+ * The file "look" switches mouse look on, "release" off, "go0" ends the run. */
+__attribute__((unused)) static void mouseLookLoop(uint8_t* ctx) {
+    uint8_t rec[INPUT_RECORD_SIZE];
+    memset(rec, 0, sizeof rec);
+    setInputFlags(ctx, 1);
+    int lastYaw = 0, lastPitch = 0;
+    for (int frame = 0; frame < 6000; ++frame) {
+        ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+        ((ReadInputFn)slot(ctx, SLOT_READ_INPUT))(rec, 0);
+        if (frame == 0) logLine("input ready");
+        int yaw = getI16(rec, 0x04), pitch = getI16(rec, 0x0C);
+        if (yaw != lastYaw || pitch != lastPitch) {
+            logLine("look yaw=%d pitch=%d wide=%d", yaw, pitch, getI16(rec, 0x10));
+            lastYaw = yaw;
+            lastPitch = pitch;
+        }
+        if (takeFile("look")) {
+            putI32(ctx, FIELD_MOUSE_LOOK, 1);
+            logLine("looking");
+        }
+        if (takeFile("release")) {
+            putI32(ctx, FIELD_MOUSE_LOOK, 0);
+            logLine("released");
+        }
+        if (takeFile("go0") || ((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))()) break;
+        Sleep(10);
+    }
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
     logLine("run module=%d current=%d", GAME_INDEX, currentGame(ctx));
     if (!strcmp(s, "context")) {
         dumpContext(ctx);
+    } else if (!strcmp(s, "input")) {
+        inputSlots(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "mouselook")) {
+        mouseLookLoop(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
     } else if (!strcmp(s, "wait")) {
         waitForTest(ctx);
     } else if (!strcmp(s, "quit")) {
