@@ -4,7 +4,9 @@
 
 #include "host/host_context.h"
 #include "input/input_codes.h"
+#include "input/controller_poll.h"
 #include "input/key_events.h"
+#include "input/vibration.h"
 
 namespace vesk {
 
@@ -81,12 +83,14 @@ void captureMouse(InputSystem& in) {
 
 uint32_t readInput(InputSystem& in, InputRecord* record, int32_t mode) {
     captureMouse(in);
+    pollControllers(in);
     return fillInputRecord(in, record, mode);
 }
 
 uint32_t fillInputRecord(InputSystem& in, InputRecord* record, int32_t mode) {
     HostContext& c = in.context;
     InputRecord& r = *record;
+    advanceVibration(in);
     const uint32_t flags = flagsWord(c);
     const bool altBindings = (flags & FLAG_ALT_BINDINGS) != 0;
     const bool mouseLookLayout = mode == 0 && altBindings;

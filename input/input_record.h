@@ -57,11 +57,13 @@ static_assert(sizeof(InputRecord) == 0x34);
 constexpr int32_t LOOK_PITCH_LIMIT = 0x2000;
 constexpr int32_t LOOK_PITCH_WIDE_LIMIT = 0x4800;
 
-// Mouse capture for mouse look: the cursor is held at the window centre and
-// its offset becomes mouseDelta. Then the pads are polled and the record filled.
+// Mouse capture, the pad poll, then the record filled.
 uint32_t readInput(InputSystem& in, InputRecord* record, int32_t mode);
+// For mouse look the cursor is held at the window centre and its offset
+// becomes mouseDelta.
 void captureMouse(InputSystem& in);
-// Mode 0 with the alternative bindings is the mouse-look layout.
+// Rumble stepped, then the record filled from the input state. Mode 0 with
+// the alternative bindings is the mouse-look layout.
 uint32_t fillInputRecord(InputSystem& in, InputRecord* record, int32_t mode);
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include "host/game_index.h"
 #include "host/host_context.h"
 #include "input/input_codes.h"
+#include "input/vibration.h"
 
 namespace vesk {
 
@@ -105,6 +106,7 @@ void clearInput(InputSystem& in) {
     std::memset(c.keyDownPrev, 0, sizeof c.keyDownPrev);
     // Triggers go too, or an unplugged pad's trigger would stay pressed.
     in.padTriggers[0] = in.padTriggers[1] = 0;
+    setMotors(in, 0, 0);
     for (VibrationEnvelope& e : c.vibration) {
         e.level = 0;
         e.state = 0;

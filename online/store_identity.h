@@ -13,5 +13,10 @@ bool steamAccountId(uint64_t& id);
 bool epicAccountId(std::string& id);
 // Steam's game language name (e.g. "german"), when Steam runs.
 bool steamGameLanguage(std::string& name);
+// Steam runs (its achievements object exists).
+bool steamRunning();
+// Steam Input's input type of the controller at an XInput gamepad index,
+// when Steam runs and has a controller there.
+bool steamInputType(int32_t gamepadIndex, int32_t& type);
 
 }  // namespace vesk

@@ -15,5 +15,7 @@ void shutdownEpic() {}
 bool steamAccountId(uint64_t&) { return false; }
 bool epicAccountId(std::string&) { return false; }
 bool steamGameLanguage(std::string&) { return false; }
+bool steamRunning() { return false; }
+bool steamInputType(int32_t, int32_t&) { return false; }
 
 }  // namespace vesk

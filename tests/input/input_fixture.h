@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "input/input_codes.h"
 #include "input/input_record.h"
 #include "input/key_events.h"
+#include "input/vibration.h"
 
 namespace vesk::test {
 
@@ -28,8 +31,73 @@ struct FakePlatform {
     std::vector<std::pair<int32_t, int32_t>> cursorMoves;
     int hides = 0;
     int tickResets = 0;
+    uint32_t nowMs = 1000;
+
+    bool steamRunning = false;
+    std::array<int32_t, 4> steamTypes = {-1, -1, -1, -1};  // -1: Steam has no controller there
+
+    std::array<bool, 4> xinputPresent = {};
+    std::array<XInputPadState, 4> xinputPads = {};
+    std::vector<std::array<uint32_t, 3>> xinputMotors;  // user, left, right
+
+    // Library ports: handle = 100 + port.
+    int32_t initResult = 0;
+    std::array<int32_t, 4> openResults = {101, 102, 103, 104};
+    std::array<PadState, 4> libraryPads = {};  // connected 0 = no pad
+    std::vector<std::string> padCalls;
+    std::vector<std::array<int32_t, 3>> padMotors;  // handle, large, small
 };
 inline FakePlatform fake;
+
+inline const PadApi FAKE_PADS = {
+    [](const PadInitParams* p) {
+        fake.padCalls.push_back("init " + std::to_string(p->bluetoothOption) + (p->allocHook && p->freeHook ? " hooks" : ""));
+        return fake.initResult;
+    },
+    [](int32_t port, int32_t, int32_t, int32_t) {
+        fake.padCalls.push_back("open " + std::to_string(port));
+        return fake.openResults[port - 1];
+    },
+    [](int32_t handle, PadState* state) {
+        if (handle < 101 || handle > 104) return static_cast<int32_t>(0x80920003);
+        *state = fake.libraryPads[handle - 101];
+        return 0;
+    },
+    [](int32_t handle, const uint8_t v[2]) {
+        fake.padMotors.push_back({handle, v[0], v[1]});
+        return 0;
+    },
+    [](int32_t handle, int32_t mode) {
+        fake.padCalls.push_back("mode " + std::to_string(handle) + " " + std::to_string(mode));
+        return 0;
+    },
+    [](int32_t handle) {
+        fake.padCalls.push_back("close " + std::to_string(handle));
+        return 0;
+    },
+    [] { fake.padCalls.push_back("terminate"); },
+};
+
+inline const XInputApi FAKE_XINPUT = {
+    [](uint32_t user, XInputPadState* state) -> uint32_t {
+        if (user > 3 || !fake.xinputPresent[user]) return 1167;  // not connected
+        *state = fake.xinputPads[user];
+        return XINPUT_SUCCESS;
+    },
+    [](uint32_t user, XInputVibrationSpeeds* speeds) -> uint32_t {
+        fake.xinputMotors.push_back({user, speeds->leftMotor, speeds->rightMotor});
+        return XINPUT_SUCCESS;
+    },
+};
+
+inline const SteamInputOps FAKE_STEAM = {
+    [] { return fake.steamRunning; },
+    [](int32_t index, int32_t* type) {
+        if (fake.steamTypes[index] < 0) return false;
+        *type = fake.steamTypes[index];
+        return true;
+    },
+};
 
 inline const CursorOps FAKE_CURSOR = {
     [](int32_t* x, int32_t* y) {
@@ -90,7 +158,15 @@ protected:
 
     std::unique_ptr<HostContext> context = std::make_unique<HostContext>();
     HostContext& c = *context;
-    InputSystem in{c, FAKE_CURSOR, [] { return fake.windowActive; }};
+    InputSystem in{
+        .context = c,
+        .cursor = FAKE_CURSOR,
+        .windowActive = [] { return fake.windowActive; },
+        .nowMs = [] { return fake.nowMs; },
+        .pads = &FAKE_PADS,
+        .xinput = FAKE_XINPUT,
+        .steam = FAKE_STEAM,
+    };
 };
 
 }  // namespace vesk::test

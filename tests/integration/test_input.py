@@ -1,11 +1,14 @@
 """The input services seen from a stand-in module: the per-frame record at its
-raw offsets, the reset slots, and mouse look driven from outside with xdotool."""
+raw offsets, the reset slots, mouse look driven from outside with xdotool, and
+an XInput pad played by a stand-in library."""
+import os
 import re
+import shutil
 import subprocess
 import time
 import unittest
 
-from harness import Collection
+from harness import BUILD_DIR, Collection
 
 
 def xdotool(*args):
@@ -82,6 +85,59 @@ class MouseLook(unittest.TestCase):
         self.assertEqual(0, r.returncode, r.stderr)
         looks = r.lines("look ")
         self.assertEqual("look yaw=240 pitch=160 wide=160", looks[-1], r.log)
+
+
+class XInputPad(unittest.TestCase):
+    """xinput1_3.dll in the collection folder stands in for the system's."""
+
+    def setUp(self):
+        overrides = os.environ.get("WINEDLLOVERRIDES", "")
+        self.c = Collection(scenario="pad", env={"WINEDLLOVERRIDES": f"{overrides};xinput1_3=n"})
+        self.addCleanup(self.c.cleanup)
+        shutil.copy(BUILD_DIR / "standins" / "xinput1_3.dll", self.c.root)
+
+    def pad(self, buttons, lt, rt, lx, ly, rx, ry):
+        path = self.c.root / "xinput0.txt"
+        tmp = path.with_suffix(".tmp")
+        tmp.write_text(f"{buttons} {lt} {rt} {lx} {ly} {rx} {ry}")
+        os.replace(tmp, path)
+
+    def journal(self):
+        path = self.c.root / "xinput_journal.log"
+        return path.read_text().splitlines() if path.exists() else []
+
+    def test_pad_drives_the_record_and_the_rumble_reaches_the_motors(self):
+        c = self.c
+        c.start()
+        c.wait_for_log("input ready")
+        xdotool("search", "--sync", "--name", "Vesk Zarnel", "windowfocus", "--sync")
+        # A held, stick full right: confirm, and right from the stick; XInput
+        # is the device.
+        self.pad(0x1000, 0, 0, 32767, 0, 0, 0)
+        c.wait_for_log(r"^pad bits=00110008 device=0 stick=127,0,0,0 triggers=0,0 face=1000$")
+        # Left trigger past 30 holds code 102, which the module bound to bit 29;
+        # stick down; right stick 64 through dead zone 3 gives 53.
+        self.pad(0, 200, 0, 0, -32768, 16384, 0)
+        c.wait_for_log(r"^pad bits=20004002 device=0 stick=0,-128,53,0 triggers=200,0 face=0000$")
+
+        (c.root / "rumble").write_text("")
+        c.wait_for_log("^rumble$")
+        self.assertTrue(wait_until(lambda: "set 0 24576 0" in self.journal() and self.journal()[-1] == "set 0 0 0"),
+                        self.journal())
+        c.go(0, "end")
+        r = c.wait()
+        self.assertEqual(0, r.returncode, r.stderr)
+        # Large motor: attack 0x1000 a tick to 0x3000, two ticks hold, release
+        # 0x1800 a tick; twice the level on the wire. Frames may take two ticks at once.
+        levels = [int(line.split()[2]) for line in self.journal()]
+        start = levels.index(0x2000) if 0x2000 in levels else levels.index(next(v for v in levels if v))
+        rumble = levels[start:]
+        self.assertTrue(set(rumble) <= {0x2000, 0x4000, 0x6000, 0x3000, 0}, rumble)
+        peak = rumble.index(0x6000)
+        self.assertEqual(sorted(rumble[:peak + 1]), rumble[:peak + 1], rumble)
+        self.assertEqual(sorted(rumble[peak:], reverse=True), rumble[peak:], rumble)
+        self.assertEqual(0, rumble[-1])
+        self.assertTrue(all(line.startswith("set 0 ") and line.endswith(" 0") for line in self.journal()))
 
 
 if __name__ == "__main__":

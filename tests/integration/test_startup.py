@@ -95,7 +95,7 @@ NO_OP_SLOTS = (35, 36, 48, 49, 55, 56)
 ONLINE_SLOTS = (96, 97, 98)
 # Slots whose services have landed, by subsystem; the rest must still be null.
 CORE_SLOTS = {1, 2, 17, 18, 19, 95}
-INPUT_SLOTS = {10, 11, 12}
+INPUT_SLOTS = {10, 11, 12, 13}
 SAVE_SLOTS = set()
 RENDER_SLOTS = set(NO_OP_SLOTS)
 AUDIO_SLOTS = set()

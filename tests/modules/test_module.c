@@ -29,10 +29,13 @@
 #define SLOT_READ_INPUT 10
 #define SLOT_CLEAR_INPUT 11
 #define SLOT_CLEAR_MOUSE_DELTA 12
+#define SLOT_SET_VIBRATION 13
 #define RECORD_SIZE 0xBA0
 
 /* Fields of the record used by the input scenarios. */
 #define FIELD_FLAGS 0x854
+#define FIELD_INPUT_DEVICE 0x6D0
+#define FIELD_KEY_BINDINGS 0x888 /* set 0: 14 rows of {actionBit, keyCode, altKeyCode} */
 #define FIELD_KEY_DOWN 0x6F4
 #define FIELD_MOUSE_LOOK 0x7E0
 #define FIELD_MOUSE_DELTA 0x7E4
@@ -40,12 +43,16 @@
 #define FIELD_LAST_KEY 0xB68
 #define FLAG_ALT_BINDINGS 0x2
 #define FLAGS_LOOK_SENSITIVITY 0x3C0
+#define FLAGS_DEAD_ZONE 0x7800
+#define FLAG_VIBRATION 0x10
 #define INPUT_RECORD_SIZE 0x34
 
 static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
 
 typedef int32_t (*IntFn)(void);
 typedef uint32_t (*ReadInputFn)(uint8_t* record, int32_t mode);
+typedef void (*SetVibrationFn)(int32_t motor, int32_t attackStep, int32_t peak, int32_t holdTicks, int32_t releaseStep,
+                               int32_t on);
 typedef void (*VoidFn)(void);
 typedef void (*SetIntFn)(int32_t);
 typedef void (*StrFn)(char*);
@@ -136,10 +143,11 @@ static int16_t getI16(uint8_t* p, int offset) {
     return v;
 }
 
-/* Look sensitivity 5 and the binding set, whatever the save file held. */
+/* Look sensitivity 5, dead zone 3, vibration on and the binding set,
+ * whatever the save file held. */
 static void setInputFlags(uint8_t* ctx, int altBindings) {
-    int32_t flags = getI32(ctx, FIELD_FLAGS) & ~(FLAGS_LOOK_SENSITIVITY | FLAG_ALT_BINDINGS);
-    putI32(ctx, FIELD_FLAGS, flags | (5 << 6) | (altBindings ? FLAG_ALT_BINDINGS : 0));
+    int32_t flags = getI32(ctx, FIELD_FLAGS) & ~(FLAGS_LOOK_SENSITIVITY | FLAGS_DEAD_ZONE | FLAG_ALT_BINDINGS);
+    putI32(ctx, FIELD_FLAGS, flags | (5 << 6) | (3 << 11) | FLAG_VIBRATION | (altBindings ? FLAG_ALT_BINDINGS : 0));
 }
 
 static int takeFile(const char* path) {
@@ -200,6 +208,39 @@ __attribute__((unused)) static void mouseLookLoop(uint8_t* ctx) {
     }
 }
 
+/* Pads, frame by frame: the record's pad fields and the action bits are
+ * logged whenever they change. "rumble" starts the large motor's envelope,
+ * "go0" ends the run. */
+__attribute__((unused)) static void padLoop(uint8_t* ctx) {
+    uint8_t rec[INPUT_RECORD_SIZE];
+    char line[160], last[160] = "";
+    memset(rec, 0, sizeof rec);
+    setInputFlags(ctx, 0);
+    /* One binding of its own: the left trigger (102) gives bit 29. */
+    memset(ctx + FIELD_KEY_BINDINGS, 0, 14 * 12);
+    putI32(ctx, FIELD_KEY_BINDINGS, 0x20000000);
+    putI32(ctx, FIELD_KEY_BINDINGS + 4, 117);
+    putI32(ctx, FIELD_KEY_BINDINGS + 8, 102);
+    for (int frame = 0; frame < 6000; ++frame) {
+        ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+        uint32_t bits = ((ReadInputFn)slot(ctx, SLOT_READ_INPUT))(rec, 1);
+        if (frame == 0) logLine("input ready");
+        sprintf(line, "pad bits=%08x device=%d stick=%d,%d,%d,%d triggers=%d,%d face=%d%d%d%d", bits,
+                getI32(ctx, FIELD_INPUT_DEVICE), getI32(rec, 0x1C), getI32(rec, 0x20), getI32(rec, 0x24),
+                getI32(rec, 0x28), rec[0x2C], rec[0x2D], rec[0x30], rec[0x31], rec[0x32], rec[0x33]);
+        if (strcmp(line, last)) {
+            logLine("%s", line);
+            strcpy(last, line);
+        }
+        if (takeFile("rumble")) {
+            ((SetVibrationFn)slot(ctx, SLOT_SET_VIBRATION))(1, 0x1000, 0x3000, 2, 0x1800, 1);
+            logLine("rumble");
+        }
+        if (takeFile("go0") || ((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))()) break;
+        Sleep(10);
+    }
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -208,6 +249,9 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         dumpContext(ctx);
     } else if (!strcmp(s, "input")) {
         inputSlots(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "pad")) {
+        padLoop(ctx);
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
     } else if (!strcmp(s, "mouselook")) {
         mouseLookLoop(ctx);

@@ -1,0 +1,179 @@
+#include <climits>
+
+#include "input_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+class Vibration : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        c.inputDevice = INPUT_DEVICE_XINPUT;
+        fake.xinputPresent[0] = true;
+        advanceVibration(in);  // starts the envelopes' clock
+        fake.xinputMotors.clear();
+        startMs = fake.nowMs;
+    }
+    // Moves the clock so that exactly n more ticks (1/30 s) have passed.
+    void elapse(int n) {
+        ticks += n;
+        fake.nowMs = startMs + static_cast<uint32_t>((ticks * 1000 + 29) / 30);
+    }
+    std::vector<uint32_t> largeMotor() const {
+        std::vector<uint32_t> levels;
+        for (const auto& m : fake.xinputMotors) levels.push_back(m[1]);
+        return levels;
+    }
+    uint32_t startMs = 0;
+    int64_t ticks = 0;
+};
+
+TEST_F(Vibration, SetVibrationStoresTheEnvelope) {
+    c.vibration[0].level = 0x500;
+    setVibration(in, 0, 256, 0x12000, 10, 512, 1);
+    const VibrationEnvelope& e = c.vibration[0];
+    EXPECT_EQ((std::array{0x500, VIBRATION_ATTACK, 256, 0xFF00, 10, 512}),
+              (std::array{e.level, e.state, e.attackStep, e.peak, e.holdTicks, e.releaseStep}));
+    setVibration(in, 0, 256, -5, 10, 512, 1);
+    EXPECT_EQ(0, e.peak);
+    setVibration(in, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ((std::array{0x500, VIBRATION_RELEASE, 0, 0, 0, 0xFF00}),
+              (std::array{e.level, e.state, e.attackStep, e.peak, e.holdTicks, e.releaseStep}));
+}
+
+TEST_F(Vibration, StartsNeedVibrationOnAndAValidMotor) {
+    setFlag(FLAG_VIBRATION, false);
+    setVibration(in, 1, 256, 0x1000, 10, 512, 1);
+    EXPECT_EQ(VIBRATION_IDLE, c.vibration[1].state);
+    setFlag(FLAG_VIBRATION, true);
+    for (int32_t motor : {-1, 2}) setVibration(in, motor, 256, 0x1000, 10, 512, 1);
+    EXPECT_EQ(VIBRATION_IDLE, c.vibration[0].state);
+    EXPECT_EQ(VIBRATION_IDLE, c.vibration[1].state);
+}
+
+TEST_F(Vibration, StopIsHonouredWithVibrationSwitchedOff) {
+    setVibration(in, 1, 0x4000, 0x4000, 100, 1, 1);
+    elapse(1);
+    advanceVibration(in);
+    setFlag(FLAG_VIBRATION, false);
+    setVibration(in, 1, 0, 0, 0, 0, 0);
+    elapse(1);
+    advanceVibration(in);
+    EXPECT_EQ((std::vector<uint32_t>{0x8000, 0}), largeMotor());
+    EXPECT_EQ(VIBRATION_IDLE, c.vibration[1].state);
+}
+
+TEST_F(Vibration, AttackHoldReleaseTickByTick) {
+    struct Case {
+        int32_t holdTicks;
+        std::vector<int32_t> levels;  // large motor level after each tick
+    };
+    const Case cases[] = {
+        {0, {0x1000, 0x2000, 0x3000, 0x3000, 0x1800, 0}},  // hold 0 still spends one tick in hold
+        {1, {0x1000, 0x2000, 0x3000, 0x3000, 0x1800, 0}},
+        {3, {0x1000, 0x2000, 0x3000, 0x3000, 0x3000, 0x3000, 0x1800, 0}},
+    };
+    for (const Case& k : cases) {
+        fake.xinputMotors.clear();
+        setVibration(in, 1, 0x1000, 0x3000, k.holdTicks, 0x1800, 1);
+        std::vector<uint32_t> want;
+        for (int32_t level : k.levels) {
+            elapse(1);
+            advanceVibration(in);
+            want.push_back(static_cast<uint32_t>(level * 2));
+        }
+        elapse(1);
+        advanceVibration(in);  // both idle: the motors are left alone
+        EXPECT_EQ(want, largeMotor()) << "hold " << k.holdTicks;
+        EXPECT_EQ(VIBRATION_IDLE, c.vibration[1].state);
+    }
+}
+
+TEST_F(Vibration, SeveralTicksInOneFrameStepSeveralTimesThenSetTheMotorsOnce) {
+    setVibration(in, 0, 0x1000, 0x3000, 5, 0x1800, 1);
+    advanceVibration(in);  // no time passed
+    EXPECT_TRUE(fake.xinputMotors.empty());
+    elapse(2);
+    advanceVibration(in);
+    ASSERT_EQ(1u, fake.xinputMotors.size());
+    EXPECT_EQ((std::array<uint32_t, 3>{0, 0, 0x4000}), fake.xinputMotors[0]);
+    // Fractions of a tick add up across frames.
+    fake.nowMs += 20;
+    advanceVibration(in);
+    fake.nowMs += 20;
+    advanceVibration(in);
+    EXPECT_EQ(0x3000, c.vibration[0].level);
+    EXPECT_EQ(2u, fake.xinputMotors.size());
+}
+
+TEST_F(Vibration, ExtremeStepsKeepLevelsInRange) {
+    setVibration(in, 1, INT_MAX, 0xFF00, INT_MIN, INT_MIN, 1);
+    setVibration(in, 0, INT_MIN, 0x100, 1, INT_MAX, 1);
+    for (int i = 0; i < 4; ++i) {
+        elapse(1);
+        advanceVibration(in);
+        for (const VibrationEnvelope& e : c.vibration) {
+            EXPECT_GE(e.level, 0);
+            EXPECT_LE(e.level, VIBRATION_LEVEL_MAX);
+        }
+    }
+    EXPECT_EQ(VIBRATION_LEVEL_MAX, c.vibration[1].level);  // a negative release step never ends
+    EXPECT_EQ(0xFFFFu, fake.xinputMotors.back()[1]);
+}
+
+TEST_F(Vibration, MotorsFollowTheInputDevice) {
+    in.padHandles[2] = 103;
+    in.activePad = 2;
+    in.activeXInputPad = 1;
+    fake.xinputPresent[1] = true;
+    fake.libraryPads[2].connected = 1;
+    struct Case {
+        int32_t device;
+        int32_t large, small;
+        std::vector<std::array<uint32_t, 3>> xinput;
+        std::vector<std::array<int32_t, 3>> pad;
+    };
+    const Case cases[] = {
+        {INPUT_DEVICE_XINPUT, 0x1234, 0x7FFF, {{1, 0x2468, 0xFFFE}}, {}},
+        {INPUT_DEVICE_XINPUT, 0xFF00, 0x8000, {{1, 0xFFFF, 0xFFFF}}, {}},  // saturates
+        {INPUT_DEVICE_PS4, 0x4000, 0x7FFF, {}, {{103, 0x80, 0xFF}}},
+        {INPUT_DEVICE_PS5, 0xFF00, 0x80, {}, {{103, 0xFF, 1}}},
+        {INPUT_DEVICE_SWITCH, 0x4000, 0x4000, {}, {}},
+        {5, 0x4000, 0x4000, {}, {}},
+    };
+    for (const Case& k : cases) {
+        fake.xinputMotors.clear();
+        fake.padMotors.clear();
+        c.inputDevice = k.device;
+        setMotors(in, k.large, k.small);
+        EXPECT_EQ(k.xinput, fake.xinputMotors) << k.device;
+        EXPECT_EQ(k.pad, fake.padMotors) << k.device;
+    }
+}
+
+TEST_F(Vibration, NoMotorPathWithoutAConnectedPad) {
+    in.activeXInputPad = 3;  // not present
+    setMotors(in, 0x4000, 0x4000);
+    c.inputDevice = INPUT_DEVICE_PS4;
+    in.activePad = 1;
+    in.padHandles[1] = 102;  // open port, no pad
+    setMotors(in, 0x4000, 0x4000);
+    in.padHandles[1] = -1;
+    setMotors(in, 0x4000, 0x4000);
+    EXPECT_TRUE(fake.xinputMotors.empty());
+    EXPECT_TRUE(fake.padMotors.empty());
+}
+
+TEST_F(Vibration, ClearInputStopsTheMotors) {
+    setVibration(in, 1, 0x1000, 0x3000, 5, 0x1800, 1);
+    elapse(1);
+    advanceVibration(in);
+    clearInput(in);
+    EXPECT_EQ((std::array<uint32_t, 3>{0, 0, 0}), fake.xinputMotors.back());
+    EXPECT_EQ(0, c.vibration[1].level);
+    EXPECT_EQ(VIBRATION_IDLE, c.vibration[1].state);
+}
+
+}  // namespace
+}  // namespace vesk::test
