@@ -16,9 +16,13 @@ HostContext hostContext;
 
 static void writeEmptyString(char* out) { out[0] = '\0'; }
 
-uint32_t flagsWord() { return flagsWord(hostContext); }
+uint32_t flagsWord() {
+    return std::atomic_ref<uint32_t>(hostContext.settings.flags).load(std::memory_order_relaxed);
+}
 
-void setFlagsWord(uint32_t flags) { setFlagsWord(hostContext, flags); }
+void setFlagsWord(uint32_t flags) {
+    std::atomic_ref<uint32_t>(hostContext.settings.flags).store(flags, std::memory_order_relaxed);
+}
 
 void initHostContext() {
     HostContext& c = hostContext;

@@ -452,10 +452,11 @@ void publishCoreServices(HostContext& c);
 // The flags word is read by the audio thread too: go through these.
 uint32_t flagsWord();
 void setFlagsWord(uint32_t flags);
-inline uint32_t flagsWord(HostContext& c) {
+// The same for a record other than the run's one (the input code's tests use their own).
+inline uint32_t flagsWordOf(HostContext& c) {
     return std::atomic_ref<uint32_t>(c.settings.flags).load(std::memory_order_relaxed);
 }
-inline void setFlagsWord(HostContext& c, uint32_t flags) {
+inline void setFlagsWordOf(HostContext& c, uint32_t flags) {
     std::atomic_ref<uint32_t>(c.settings.flags).store(flags, std::memory_order_relaxed);
 }
 

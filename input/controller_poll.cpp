@@ -173,12 +173,16 @@ void pollControllers(InputSystem& in) {
     PadSource source = in.activeSource;
     int32_t index = source == PadSource::XINPUT ? in.activeXInputPad : in.activePad;
     bool winnerActive = false;
-    for (int32_t i = 0; i < PAD_PORT_COUNT; ++i) {
-        if (library[i].active) source = PadSource::LIBRARY, index = i, winnerActive = true;
-    }
-    for (int32_t j = 0; j < XINPUT_USER_COUNT; ++j) {
-        if (xinput[j].active) source = PadSource::XINPUT, index = j, winnerActive = true;
-    }
+    auto consider = [&](const PadReading* readings, int32_t count, PadSource kind) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!readings[i].active) continue;
+            source = kind;
+            index = i;
+            winnerActive = true;
+        }
+    };
+    consider(library, PAD_PORT_COUNT, PadSource::LIBRARY);
+    consider(xinput, XINPUT_USER_COUNT, PadSource::XINPUT);
 
     if (winnerActive && source == PadSource::LIBRARY && c.inputDevice != INPUT_DEVICE_PS5 &&
         c.inputDevice != INPUT_DEVICE_PS4) {

@@ -69,7 +69,7 @@ void captureMouse(InputSystem& in) {
             in.savedCursorY = py;
             c.mouseDelta[0] = c.mouseDelta[1] = 0;
         } else {
-            const uint32_t flags = flagsWord(c);
+            const uint32_t flags = flagsWordOf(c);
             c.mouseDelta[0] = (px - cx) * ((flags & FLAG_INVERT_X) ? -1 : 1);
             // Screen y grows downward; moving the mouse up looks up.
             c.mouseDelta[1] = (py - cy) * ((flags & FLAG_INVERT_Y) ? 1 : -1);
@@ -91,7 +91,7 @@ uint32_t fillInputRecord(InputSystem& in, InputRecord* record, int32_t mode) {
     HostContext& c = in.context;
     InputRecord& r = *record;
     advanceVibration(in);
-    const uint32_t flags = flagsWord(c);
+    const uint32_t flags = flagsWordOf(c);
     const bool altBindings = (flags & FLAG_ALT_BINDINGS) != 0;
     const bool mouseLookLayout = mode == 0 && altBindings;
     const int32_t sensitivity = static_cast<int32_t>((flags & FLAGS_LOOK_SENSITIVITY) >> FLAGS_LOOK_SENSITIVITY_SHIFT);
@@ -191,7 +191,7 @@ uint32_t fillInputRecord(InputSystem& in, InputRecord* record, int32_t mode) {
     }
 
     if ((bits & ACTION_PRESENTATION) && !(c.lastActions & ACTION_PRESENTATION) && c.presentationToggleLocked == 0) {
-        setFlagsWord(c, flagsWord(c) ^ FLAG_HD_MODE);
+        setFlagsWordOf(c, flagsWordOf(c) ^ FLAG_HD_MODE);
     }
     if (held[KEY_F3] || (held[PAD_LEFT_THUMB] && held[PAD_RIGHT_THUMB])) bits |= ACTION_DEBUG;
     c.mouseButtons = (held[MOUSE_LEFT] ? 1 : 0) | (held[MOUSE_RIGHT] ? 2 : 0);

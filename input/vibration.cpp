@@ -75,7 +75,7 @@ void setVibration(InputSystem& in, int32_t motor, int32_t attackStep, int32_t pe
         e.state = VIBRATION_RELEASE;
         return;
     }
-    if (!(flagsWord(in.context) & FLAG_VIBRATION)) return;
+    if (!(flagsWordOf(in.context) & FLAG_VIBRATION)) return;
     e.attackStep = attackStep;
     e.holdTicks = holdTicks;
     e.releaseStep = releaseStep;

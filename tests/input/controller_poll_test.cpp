@@ -139,6 +139,13 @@ TEST_F(PollControllers, SticksThroughTheDeadZone) {
     EXPECT_EQ(-126, c.leftStick[1]);  // 128 - 255 = -127 before the dead zone
     EXPECT_EQ(0, c.rightStick[1]);
 
+    // Without a dead zone a centred pad must still read 0 on both y axes.
+    c.settings.flags &= ~FLAGS_DEAD_ZONE;
+    fake.libraryPads[1] = libraryPad(PAD_BUTTON_CROSS);
+    pollControllers(in);
+    EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}),
+              (std::array<int32_t, 4>{c.leftStick[0], c.leftStick[1], c.rightStick[0], c.rightStick[1]}));
+
     fake.libraryPads[1].connected = 0;
     plugXInput(0, xinputPad(0, -32768));
     fake.xinputPads[0].thumbRY = 32767;
