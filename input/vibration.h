@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "input/input.h"
 #include "input/input_system.h"
 
 namespace vesk {
@@ -13,11 +14,6 @@ constexpr int32_t VIBRATION_ATTACK = 1;
 constexpr int32_t VIBRATION_HOLD = 2;
 constexpr int32_t VIBRATION_RELEASE = 3;
 constexpr int32_t VIBRATION_LEVEL_MAX = 0xFF00;
-
-constexpr int32_t INPUT_DEVICE_XINPUT = 0;
-constexpr int32_t INPUT_DEVICE_PS5 = 1;
-constexpr int32_t INPUT_DEVICE_PS4 = 2;
-constexpr int32_t INPUT_DEVICE_SWITCH = 3;
 
 // Motor 0 is the small motor, 1 the large one.
 void setVibration(InputSystem& in, int32_t motor, int32_t attackStep, int32_t peak, int32_t holdTicks,
