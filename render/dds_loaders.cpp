@@ -77,18 +77,19 @@ bool uploadDdsEnlarged(HostContext& c, const DdsImage& image, int32_t layer) {
     if (w >= s && h >= t) return false;
     const uint64_t k = s / w;
     if (k < 2 || (k & (k - 1)) != 0 || w * k != s || h * k != t) return false;
+    // Whole BC7 blocks only: a repeated partial block would not be the slot's size.
     const uint32_t side = cellSide(image.variant), bytes = cellBytes(image.variant);
+    if (w % side || h % side) return false;
+    const uint64_t cols = w / side, rows = h / side;
     // Level 0 is the largest picture built; every level reuses the room behind the file.
     const uint64_t start = fileEnd(c, image);
-    const uint64_t largest = ddsLevelBytes(image.variant, uint32_t(s), uint32_t(t));
-    if (start + largest > SCRATCH_BUFFER_BYTES) return false;
+    if (start + cols * k * rows * k * bytes > SCRATCH_BUFFER_BYTES) return false;
     uint8_t* dst = scratchBuffer(c) + start;
     int32_t log2k = 0;
     while ((uint64_t(1) << log2k) < k) ++log2k;
     for (int32_t i = 0; i < row.mipLevels; ++i) {
         if (i <= log2k) {
-            uint32_t cols = uint32_t((w + side - 1) / side), rows = uint32_t((h + side - 1) / side);
-            enlargeCells(image.data, cols, rows, bytes, uint32_t(k >> i), dst);
+            enlargeCells(image.data, uint32_t(cols), uint32_t(rows), bytes, uint32_t(k >> i), dst);
         } else {
             int32_t j = i - log2k;
             uint64_t at = 0;

@@ -224,6 +224,7 @@ TEST(LoadDdsUpscaled, RefusesFactorsThatAreNotExactPowersOfTwo) {
         {"512 x 256 into 2048: height does not reach", 2, withSize(512, 256)},
         {"300 into 2048: k = 6", 2, withSize(300, 300)},
         {"250 x 256 into 512: 250 x 2 != 512", 0, withSize(250, 256)},
+        {"2 x 2 BC7 into 512: a partial block repeated is no 512 picture", 0, withSize(2, 2)},
         {"32-bit into the BC7 slot", 2, readFixture("2\\TEX\\FONT_CN3_OG.DDS")},
     };
     for (const Case& k : cases) {
