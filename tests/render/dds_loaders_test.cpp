@@ -24,6 +24,21 @@ std::vector<uint8_t> levelBlock(const std::vector<uint8_t>& file, uint32_t side,
     return test::fixtureBlock(file, at / 16);
 }
 
+// A copy of a fixture with other sides in its header.
+std::vector<uint8_t> withSize(std::vector<uint8_t> f, uint32_t w, uint32_t h) {
+    std::memcpy(f.data() + 16, &w, 4);
+    std::memcpy(f.data() + 12, &h, 4);
+    return f;
+}
+
+// The file laid into the scratch buffer as a read would leave it, and parsed.
+DdsImage parsedInScratch(const std::vector<uint8_t>& file) {
+    std::copy(file.begin(), file.end(), HostFake::scratch.begin());
+    DdsImage image{};
+    EXPECT_TRUE(parseDds(HostFake::scratch.data(), file.size(), image));
+    return image;
+}
+
 // Restores slot 4's size after tests that change it.
 struct HdSlotSize {
     TextureSlotDesc saved = textureSlotTable[HD_PAGE_SLOT];
@@ -144,27 +159,18 @@ TEST(LoadDdsPicture, LoadsAtTheSlotSizeAndTakesTheTopRowsOfATallerPicture) {
 
 TEST(LoadDdsPicture, RefusesNarrowerWiderShorterAndMismatchedPictures) {
     std::vector<uint8_t> title = readFixture("1\\PIX\\OG\\TALL.DDS");  // 856 x 481
-    auto withSize = [&](uint32_t w, uint32_t h) {
-        std::vector<uint8_t> f = title;
-        std::memcpy(f.data() + 16, &w, 4);
-        std::memcpy(f.data() + 12, &h, 4);
-        return f;
-    };
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
     } cases[] = {
-        {"narrower", withSize(855, 480)},
-        {"wider", withSize(857, 480)},
-        {"shorter", withSize(856, 479)},
+        {"narrower", withSize(title, 855, 480)},
+        {"wider", withSize(title, 857, 480)},
+        {"shorter", withSize(title, 856, 479)},
         {"BC7 into the 4-byte slot", readFixture("1\\PIX\\HD\\TITLE.DDS")},
     };
     for (const Case& k : cases) {
         HostFake h;
-        DdsImage image;
-        std::copy(k.file.begin(), k.file.end(), HostFake::scratch.begin());
-        ASSERT_TRUE(parseDds(HostFake::scratch.data(), k.file.size(), image)) << k.what;
-        EXPECT_FALSE(uploadDdsPicture(h.c, image, 7)) << k.what;
+        EXPECT_FALSE(uploadDdsPicture(h.c, parsedInScratch(k.file), 7)) << k.what;
         EXPECT_TRUE(HostFake::uploads.empty()) << k.what;
     }
     HostFake h;
@@ -208,32 +214,23 @@ TEST(LoadDdsUpscaled, LevelsTheFileLacksAreZero) {
 TEST(LoadDdsUpscaled, RefusesFactorsThatAreNotExactPowersOfTwo) {
     HdSlotSize restore;
     std::vector<uint8_t> page = readFixture("1\\TEX\\8123.DDS");
-    auto withSize = [&](uint32_t w, uint32_t h) {
-        std::vector<uint8_t> f = page;
-        std::memcpy(f.data() + 16, &w, 4);
-        std::memcpy(f.data() + 12, &h, 4);
-        return f;
-    };
     struct Case {
         const char* what;
         int32_t resolution;
         std::vector<uint8_t> file;
     } cases[] = {
-        {"384 into 2048: k = 5", 2, withSize(384, 384)},
+        {"384 into 2048: k = 5", 2, withSize(page, 384, 384)},
         {"512 into 512: not smaller", 0, page},
-        {"512 x 256 into 2048: height does not reach", 2, withSize(512, 256)},
-        {"300 into 2048: k = 6", 2, withSize(300, 300)},
-        {"250 x 256 into 512: 250 x 2 != 512", 0, withSize(250, 256)},
-        {"2 x 2 BC7 into 512: a partial block repeated is no 512 picture", 0, withSize(2, 2)},
+        {"512 x 256 into 2048: height does not reach", 2, withSize(page, 512, 256)},
+        {"300 into 2048: k = 6", 2, withSize(page, 300, 300)},
+        {"250 x 256 into 512: 250 x 2 != 512", 0, withSize(page, 250, 256)},
+        {"2 x 2 BC7 into 512: a partial block repeated is no 512 picture", 0, withSize(page, 2, 2)},
         {"32-bit into the BC7 slot", 2, readFixture("2\\TEX\\FONT_CN3_OG.DDS")},
     };
     for (const Case& k : cases) {
         sizeHdPageSlot(k.resolution);
         HostFake h;
-        DdsImage image;
-        std::copy(k.file.begin(), k.file.end(), HostFake::scratch.begin());
-        ASSERT_TRUE(parseDds(HostFake::scratch.data(), k.file.size(), image)) << k.what;
-        EXPECT_FALSE(uploadDdsEnlarged(h.c, image, 1)) << k.what;
+        EXPECT_FALSE(uploadDdsEnlarged(h.c, parsedInScratch(k.file), 1)) << k.what;
         EXPECT_TRUE(HostFake::uploads.empty()) << k.what;
     }
 }
