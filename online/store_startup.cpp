@@ -2,6 +2,7 @@
 
 #include "host/host_context.h"
 #include "online/achievements.h"
+#include "online/eos_api.h"
 #include "online/steam_session.h"
 #include "online/store_identity.h"
 
@@ -19,9 +20,16 @@ bool initSteam() {
 
 void shutdownSteam() { stopSteam(); }
 
-// The Epic platform and the online object are not bound yet: Epic reports
-// that it did not start and no online object is made.
-bool startEpic(const CommandLine&) { return false; }
+// Only the SDK library is bound so far: the platform and the login come with
+// the Epic start-up. Until then Epic reports that it did not start and the
+// library is released again.
+bool startEpic(const CommandLine&) {
+    if (!loadEosApi()) return false;
+    unloadEosApi();
+    return false;
+}
+
+// No online object is made yet.
 void startOnlineObject(bool, bool) {}
 void shutdownOnlineObject() {}
 void shutdownEpic() {}
