@@ -142,6 +142,7 @@ TEST_F(Steam, AFailedReadNeverReachesTheStoreAndIsReadAgain) {
     frame();
     frame();
     EXPECT_FALSE(steam.statsReceived);
+    EXPECT_EQ(0, steam.stats[27]);
     EXPECT_TRUE(fake.calls("Set").empty());
     EXPECT_TRUE(fake.calls("StoreStats").empty());
     EXPECT_EQ(2u, fake.calls("GetStat " + statKey(0)).size()) << "read again on the next frame";
@@ -151,6 +152,21 @@ TEST_F(Steam, AFailedReadNeverReachesTheStoreAndIsReadAgain) {
     EXPECT_EQ(30, steam.stats[27]);
     EXPECT_EQ("SetStat " + statKey(0) + " 30", fake.calls("SetStat")[0]);
     EXPECT_EQ(30, fake.storeStats[statKey(0)]);
+}
+
+TEST_F(Steam, AFailedAchievementReadKeepsTheFlagAndHoldsBackUnlocks) {
+    fake.achievements[key(5)] = true;
+    fake.failingReads = {key(5)};
+    SteamAchievementsHelper& steam = start();
+    context.setAchievementStat(5, 14);  // reaches record 5's threshold
+    frame();
+    EXPECT_FALSE(steam.statsReceived);
+    EXPECT_EQ(0, achievementTable[5].achieved);
+    EXPECT_TRUE(fake.calls("Set").empty());
+    fake.failingReads.clear();
+    frame();
+    EXPECT_EQ(1, achievementTable[5].achieved);
+    EXPECT_TRUE(fake.calls("SetAchievement").empty()) << "already unlocked in the store";
 }
 
 TEST_F(Steam, ReceivedCallbackCountsOnlyForThisGameTheUserAndSuccess) {

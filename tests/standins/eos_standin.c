@@ -16,11 +16,12 @@
  *   account TEXT      the Epic account id as text */
 #include <windows.h>
 
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "journal.h"
 
 #define API __declspec(dllexport)
 
@@ -29,17 +30,6 @@ static struct {
     int noPlatform;
     char account[64];
 } sc;
-
-static void journal(const char* fmt, ...) {
-    FILE* f = fopen("eos_journal.log", "ab");
-    if (!f) return;
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(f, fmt, ap);
-    va_end(ap);
-    fputc('\n', f);
-    fclose(f);
-}
 
 static void loadScenario(void) {
     strcpy(sc.account, "0123456789abcdef0123456789abcdef");
@@ -63,6 +53,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)instance;
     (void)reserved;
     if (reason == DLL_PROCESS_ATTACH) {
+        journalFile = "eos_journal.log";
         loadScenario();
         journal("loaded");
     }

@@ -25,12 +25,13 @@
  *   missing_interface V    FindOrCreateUserInterface(V) answers null */
 #include <windows.h>
 
-#include <stdarg.h>
 #include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "journal.h"
 
 #define API __declspec(dllexport)
 #define MAX_ENTRIES 64
@@ -73,17 +74,6 @@ typedef struct {
 static Queued queue[16];
 static int queued;
 
-static void journal(const char* fmt, ...) {
-    FILE* f = fopen("steam_journal.log", "ab");
-    if (!f) return;
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(f, fmt, ap);
-    va_end(ap);
-    fputc('\n', f);
-    fclose(f);
-}
-
 static void loadScenario(void) {
     sc.steamId = 76561198000000001ull;
     sc.appId = 0x7B123456;
@@ -123,6 +113,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     (void)instance;
     (void)reserved;
     if (reason == DLL_PROCESS_ATTACH) {
+        journalFile = "steam_journal.log";
         loadScenario();
         journal("loaded");
     }
