@@ -80,6 +80,16 @@ class Steam(unittest.TestCase):
                           "SteamAPI_UnregisterCallback 1102", "SteamAPI_UnregisterCallback 1103",
                           "SteamAPI_UnregisterCallback 163", "SteamAPI_Shutdown"], journal[-6:])
 
+    def test_missing_interfaces_are_never_called(self):
+        scenario = [f"missing_interface {v}" for v in ("SteamUser023", STATS, "SteamInput006")]
+        _, journal, _ = self.run_steam("s 0 1;u;r 1;u", scenario=scenario)
+        called = {l.split()[0] for l in journal}
+        self.assertEqual(set(), called & {"BLoggedOn", "GetAchievement", "GetStatInt32", "SetStatInt32",
+                                          "ResetAllStats", "SteamInput_Init", "SteamInput_Shutdown"})
+        self.assertEqual(["SteamAPI_UnregisterCallback 1101", "SteamAPI_UnregisterCallback 1102",
+                          "SteamAPI_UnregisterCallback 1103", "SteamAPI_UnregisterCallback 163",
+                          "SteamAPI_Shutdown"], journal[-5:])
+
     def test_statistics_read_then_a_reached_threshold_is_unlocked_and_stored(self):
         scenario = [f"stat {stat(27)} 35", f"achieved {achievement(0)}"]
         _, journal, _ = self.run_steam("u;s 0 1;s 27 36;u;u", scenario=scenario)
