@@ -87,9 +87,7 @@ struct Context {
 struct RealGl : ::testing::Test {
     static inline Context* context;
     HostFake host;
-    int32_t appliedSlots[4] = {};
-    uint32_t dirty = 0;
-    int32_t rtWidth = 0, rtHeight = 0, clientWidth = 64, clientHeight = 64;
+    test::TextureLinks links;
 
     static void SetUpTestSuite() {
         context = new Context;
@@ -102,16 +100,9 @@ struct RealGl : ::testing::Test {
 
     void SetUp() override {
         ASSERT_NE(nullptr, context) << "no GL 3.2 core context with the texture entry points";
-        textureContext = TextureContext{};
-        textureContext.gl = &context->table;
-        textureContext.host = &host.c;
+        links.clientWidth = links.clientHeight = 64;
+        links.link(&context->table, &host.c);
         context->genFramebuffers(1, &textureContext.framebufferObject);
-        textureContext.appliedSlots = appliedSlots;
-        textureContext.dirty = &dirty;
-        textureContext.renderTargetWidth = &rtWidth;
-        textureContext.renderTargetHeight = &rtHeight;
-        textureContext.clientWidth = &clientWidth;
-        textureContext.clientHeight = &clientHeight;
         // The real services behind the slots the loaders call.
         host.c.uploadTextureLayer = uploadTextureLayer;
         host.c.uploadVolumeTexture = uploadVolumeTexture;
@@ -170,7 +161,7 @@ TEST_F(RealGl, TargetsAreCompleteAndTheirAverageColourIsLinear) {
     // 128 stored: (128/255)^2.2 averaged over one value and back gives 128.
     EXPECT_EQ(0xFF80'00FFu, averageTargetColor(9));
     setRenderTarget(0, 0, 0, 0);
-    EXPECT_EQ(64, rtWidth);
+    EXPECT_EQ(64, links.rtWidth);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 

@@ -73,25 +73,19 @@ const TextureGl recordingGl = {
 
 struct GlFixture : ::testing::Test {
     test::HostFake host;
-    int32_t appliedSlots[4] = {3, 0, 15, 14};
-    uint32_t dirty = 0;
-    int32_t rtWidth = -5, rtHeight = -5, clientWidth = 1600, clientHeight = 900;
+    test::TextureLinks links;
+    int32_t* appliedSlots = links.appliedSlots;
+    uint32_t& dirty = links.dirty;
+    int32_t& rtWidth = links.rtWidth;
+    int32_t& rtHeight = links.rtHeight;
 
     void SetUp() override {
         calls.clear();
         nextName = 100;
         readPixelsHalfBlack = 0;
-        textureContext = TextureContext{};
-        textureContext.gl = &recordingGl;
-        textureContext.host = &host.c;
+        links = {{3, 0, 15, 14}, 0, -5, -5, 1600, 900};
+        links.link(&recordingGl, &host.c);
         textureContext.framebufferObject = 7;
-        textureContext.windowFramebuffer = 0;
-        textureContext.appliedSlots = appliedSlots;
-        textureContext.dirty = &dirty;
-        textureContext.renderTargetWidth = &rtWidth;
-        textureContext.renderTargetHeight = &rtHeight;
-        textureContext.clientWidth = &clientWidth;
-        textureContext.clientHeight = &clientHeight;
         host.c.getRenderWidth = [] { return int32_t(1600); };
         host.c.getRenderHeight = [] { return int32_t(900); };
     }

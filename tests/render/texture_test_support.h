@@ -10,6 +10,7 @@
 
 #include "host/host_context.h"
 #include "render/dds_loaders.h"
+#include "render/texture_services.h"
 #include "render/texture_slots.h"
 
 namespace vesk::test {
@@ -62,6 +63,26 @@ struct HostFake {
         c.uploadVolumeTexture = [](int32_t slot, const void*) { volumeUploads.push_back(slot); };
         c.createTextureSlot = [](int32_t slot) { created.push_back(slot); };
         c.textureResolution = 2;
+    }
+};
+
+// The render-state and window fields the texture services keep true, linked
+// into a fresh textureContext over the given GL table and host.
+struct TextureLinks {
+    int32_t appliedSlots[4] = {};
+    uint32_t dirty = 0;
+    int32_t rtWidth = 0, rtHeight = 0, clientWidth = 0, clientHeight = 0;
+
+    void link(const TextureGl* gl, HostContext* host) {
+        textureContext = TextureContext{};
+        textureContext.gl = gl;
+        textureContext.host = host;
+        textureContext.appliedSlots = appliedSlots;
+        textureContext.dirty = &dirty;
+        textureContext.renderTargetWidth = &rtWidth;
+        textureContext.renderTargetHeight = &rtHeight;
+        textureContext.clientWidth = &clientWidth;
+        textureContext.clientHeight = &clientHeight;
     }
 };
 
