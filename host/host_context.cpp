@@ -16,9 +16,7 @@ HostContext hostContext;
 
 static void writeEmptyString(char* out) { out[0] = '\0'; }
 
-uint32_t flagsWord() {
-    return std::atomic_ref<uint32_t>(hostContext.settings.flags).load(std::memory_order_relaxed);
-}
+uint32_t flagsWord() { return flagsWordOf(hostContext); }
 
 void setFlagsWord(uint32_t flags) {
     std::atomic_ref<uint32_t>(hostContext.settings.flags).store(flags, std::memory_order_relaxed);
