@@ -193,7 +193,9 @@ TEST_P(ClockTest, CountFramePublishesOncePerSecond) {
     for (int k = 1; k <= 60; ++k) {
         fake.ms = 3'000 + (k * 1000 + 59) / 60;
         clock.countFrame(c);
-        if (k < 60) ASSERT_EQ(1, c.framesPerSecond) << k;
+        if (k < 60) {
+            ASSERT_EQ(1, c.framesPerSecond) << k;
+        }
     }
     EXPECT_EQ(60, c.framesPerSecond);
     // countFrame restarted the ticks too: 1,020 ms after it, 30 whole ticks.
