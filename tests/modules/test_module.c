@@ -20,13 +20,25 @@
 
 /* Slot offsets: slot n at 0x010 + 8 n up to slot 95, then 0x320, 0x328, 0x330. */
 #define SLOT_OFFSET(n) ((n) <= 95 ? 0x010 + 8 * (n) : 0x320 + 8 * ((n) - 96))
+#define SLOT_MAKE_GAME_PATH 0
 #define SLOT_GET_CURRENT_GAME 1
 #define SLOT_SET_NEXT_GAME 2
+#define SLOT_GET_MEMORY_BLOCK_32M 3 /* 3-6: the four lent blocks */
+#define SLOT_ALLOC_ONCE 7
+#define SLOT_GET_LANGUAGE_NAME 8
+#define SLOT_FIND_LOCALIZED_FILE 9
+#define SLOT_GET_TICKS 14
+#define SLOT_GET_RENDER_WIDTH 15
+#define SLOT_GET_RENDER_HEIGHT 16
 #define SLOT_IS_QUIT_REQUESTED 17
 #define SLOT_REQUEST_QUIT 18
 #define SLOT_PUMP_MESSAGES 19
+#define SLOT_RESET_TICKS 20
+#define SLOT_COUNT_FRAME 29
+#define SLOT_WAIT_FRAME 34
 #define SLOT_WRITE_EMPTY_STRING 95
 #define RECORD_SIZE 0xBA0
+#define FIELD_LANGUAGE 0x850
 
 static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
 
@@ -34,6 +46,12 @@ typedef int32_t (*IntFn)(void);
 typedef void (*VoidFn)(void);
 typedef void (*SetIntFn)(int32_t);
 typedef void (*StrFn)(char*);
+typedef void (*PathFn)(const char*, char*);
+typedef void* (*BlockFn)(void);
+typedef void* (*AllocFn)(uint64_t);
+typedef const char* (*NameFn)(void);
+typedef char* (*FindFn)(const char*, const char*, const char*, char*);
+typedef uint32_t (*TicksFn)(int32_t*);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -89,7 +107,7 @@ __attribute__((unused)) static void waitForTest(uint8_t* ctx) {
     for (int i = 0; i < 6000; ++i) {
         ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
         if (((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))()) {
-            logLine("quit seen module=%d", GAME_INDEX);
+            logLine("quit seen module=%d window=%d", GAME_INDEX, FindWindowA("VeskWnd", NULL) != NULL);
             return;
         }
         FILE* f = fopen(path, "rb");
@@ -107,6 +125,99 @@ __attribute__((unused)) static void waitForTest(uint8_t* ctx) {
     logLine("timeout module=%d", GAME_INDEX);
 }
 
+static void setLanguage(uint8_t* ctx, int32_t language) { memcpy(ctx + FIELD_LANGUAGE, &language, 4); }
+
+/* The small services, each answer logged for the test to compare. */
+__attribute__((unused)) static void services(uint8_t* ctx) {
+    char out[130];
+    ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(2);
+    ((PathFn)slot(ctx, SLOT_MAKE_GAME_PATH))("TEX\\FONT1.DDS", out);
+    logLine("path %s", out);
+    ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(0);
+
+    uint8_t* blocks[4];
+    static const uint32_t sizes[4] = {33554432u, 67108864u, 67108864u, 36175872u};
+    for (int i = 0; i < 4; ++i) {
+        blocks[i] = (uint8_t*)((BlockFn)slot(ctx, SLOT_GET_MEMORY_BLOCK_32M + i))();
+        int zero = blocks[i] && blocks[i][0] == 0 && blocks[i][sizes[i] - 1] == 0;
+        if (blocks[i]) blocks[i][sizes[i] - 1] = 0x5A;
+        logLine("block %d zero=%d", i, zero);
+    }
+    int apart = 1;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i != j && blocks[j] >= blocks[i] && blocks[j] < blocks[i] + sizes[i]) apart = 0;
+    logLine("blocks apart=%d", apart);
+
+    AllocFn once = (AllocFn)slot(ctx, SLOT_ALLOC_ONCE);
+    void* first = once(100);
+    logLine("allocOnce same=%d", first != NULL && once(1000000) == first);
+
+    for (int language = 0; language <= 20; language += 2) {
+        setLanguage(ctx, language);
+        logLine("language %d %s", language, ((NameFn)slot(ctx, SLOT_GET_LANGUAGE_NAME))());
+    }
+    setLanguage(ctx, 1);
+    const char* names[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        memset(out, 0, sizeof out);
+        char* found = ((FindFn)slot(ctx, SLOT_FIND_LOCALIZED_FILE))("TEXT", names[i], "TXT", out);
+        logLine("find %s %s", names[i], found == out ? out : "null");
+    }
+    setLanguage(ctx, 0);
+
+    logLine("render %d %d", ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(), ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
+
+    TicksFn ticks = (TicksFn)slot(ctx, SLOT_GET_TICKS);
+    ((IntFn)slot(ctx, SLOT_RESET_TICKS))();
+    Sleep(500);
+    int32_t fraction = -1;
+    uint32_t passed = ticks(&fraction);
+    logLine("ticks %u fraction %d", passed, fraction);
+    for (int i = 0; i < 3; ++i) {
+        ((VoidFn)slot(ctx, SLOT_WAIT_FRAME))();
+        ((VoidFn)slot(ctx, SLOT_COUNT_FRAME))();
+    }
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
+/* Minimises the main window and pumps: the pump returns only once another
+ * thread restores the window (or asks for a quit). */
+static uint8_t* minimiseContext;
+static DWORD WINAPI endMinimisedWait(LPVOID arg) {
+    Sleep(1000);
+    logLine("ending wait");
+    if (arg)
+        ((VoidFn)slot(minimiseContext, SLOT_REQUEST_QUIT))();
+    else
+        ShowWindow(FindWindowA("VeskWnd", NULL), SW_RESTORE);
+    return 0;
+}
+
+__attribute__((unused)) static void minimise(uint8_t* ctx, int byQuit) {
+    TicksFn ticks = (TicksFn)slot(ctx, SLOT_GET_TICKS);
+    HWND window = FindWindowA("VeskWnd", NULL);
+    minimiseContext = ctx;
+    ShowWindow(window, SW_MINIMIZE);
+    logLine("minimised iconic=%d", IsIconic(window) ? 1 : 0);
+    ticks(NULL);
+    HANDLE thread = CreateThread(NULL, 0, endMinimisedWait, byQuit ? ctx : NULL, 0, NULL);
+    ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+    logLine("pump returned ticks=%u", ticks(NULL));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
+/* Two steps for the resident-memory test: before and after writing a block. */
+__attribute__((unused)) static void touchBlock(uint8_t* ctx) {
+    logLine("ready");
+    waitForTest(ctx);
+    memset(((BlockFn)slot(ctx, SLOT_GET_MEMORY_BLOCK_32M + 2))(), 1, 67108864u);
+    logLine("touched");
+    waitForTest(ctx);
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -115,6 +226,18 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         dumpContext(ctx);
     } else if (!strcmp(s, "wait")) {
         waitForTest(ctx);
+    } else if (!strcmp(s, "window")) {
+        logLine("render %d %d", ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(), ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
+        waitForTest(ctx);
+    } else if (!strcmp(s, "services")) {
+        services(ctx);
+    } else if (!strcmp(s, "minimise") || !strcmp(s, "minimise-quit")) {
+        minimise(ctx, !strcmp(s, "minimise-quit"));
+    } else if (!strcmp(s, "touch")) {
+        touchBlock(ctx);
+    } else if (!strcmp(s, "destroy")) {
+        DestroyWindow(FindWindowA("VeskWnd", NULL));
+        logLine("destroyed quit=%d", ((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))());
     } else if (!strcmp(s, "quit")) {
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
