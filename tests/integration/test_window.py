@@ -71,6 +71,15 @@ class Keys(unittest.TestCase):
     def tearDownClass(cls):
         cls.screen.stop()
 
+    def test_window_class_has_the_program_icon(self):
+        with Collection(scenario="window", env=self.screen.env) as c:
+            c.start()
+            c.wait_for_log("^icon ")
+            c.go(0, "end")
+            r = c.wait()
+        self.assertEqual(0, r.returncode)
+        self.assertEqual(["icon class=1"], r.lines("icon "))
+
     def test_alt_enter_goes_borderless_and_back_to_the_same_rectangle(self):
         with Collection(scenario="window", env=self.screen.env) as c:
             c.start()

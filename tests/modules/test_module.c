@@ -125,6 +125,11 @@ __attribute__((unused)) static void waitForTest(uint8_t* ctx) {
     logLine("timeout module=%d", GAME_INDEX);
 }
 
+/* The icon the window class got from the program's resources. */
+__attribute__((unused)) static void logWindowSetUp(void) {
+    logLine("icon class=%d", GetClassLongPtrA(FindWindowA("VeskWnd", NULL), GCLP_HICON) != 0);
+}
+
 static void setLanguage(uint8_t* ctx, int32_t language) { memcpy(ctx + FIELD_LANGUAGE, &language, 4); }
 
 /* The small services, each answer logged for the test to compare. */
@@ -158,8 +163,8 @@ __attribute__((unused)) static void services(uint8_t* ctx) {
         logLine("language %d %s", language, ((NameFn)slot(ctx, SLOT_GET_LANGUAGE_NAME))());
     }
     setLanguage(ctx, 1);
-    const char* names[3] = {"X", "Y", "Z"};
-    for (int i = 0; i < 3; ++i) {
+    const char* names[4] = {"X", "Y", "Z", "W"};
+    for (int i = 0; i < 4; ++i) {
         memset(out, 0, sizeof out);
         char* found = ((FindFn)slot(ctx, SLOT_FIND_LOCALIZED_FILE))("TEXT", names[i], "TXT", out);
         logLine("find %s %s", names[i], found == out ? out : "null");
@@ -228,6 +233,7 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         waitForTest(ctx);
     } else if (!strcmp(s, "window")) {
         logLine("render %d %d", ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(), ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
+        logWindowSetUp();
         waitForTest(ctx);
     } else if (!strcmp(s, "services")) {
         services(ctx);
