@@ -24,7 +24,7 @@ void storeWindowRect(WindowState& s, HostContext& c, const WindowCalls& calls, v
         saveSettingsIfInstalled(c);
 }
 
-static intptr_t handleKey(WindowState&, HostContext& c, const WindowCalls& calls, uint32_t msg, uint32_t vk,
+static intptr_t handleKey(HostContext& c, const WindowCalls& calls, uint32_t msg, uint32_t vk,
                           intptr_t lParam) {
     const int32_t down = (msg == MSG_KEYDOWN || msg == MSG_SYSKEYDOWN) ? 1 : 0;
     if (msg == MSG_SYSKEYDOWN || (msg == MSG_KEYDOWN && c.keyDown[INPUT_CODE_ALT])) {
@@ -140,7 +140,7 @@ intptr_t handleWindowMessage(WindowState& s, HostContext& c, const WindowCalls& 
         case MSG_KEYUP:
         case MSG_SYSKEYDOWN:
         case MSG_SYSKEYUP:
-            return handleKey(s, c, calls, msg, static_cast<uint32_t>(wParam), lParam);
+            return handleKey(c, calls, msg, static_cast<uint32_t>(wParam), lParam);
         case MSG_SYSCOMMAND:
             // The low four bits are used by the system itself.
             switch (wParam & 0xFFF0) {
@@ -153,20 +153,19 @@ intptr_t handleWindowMessage(WindowState& s, HostContext& c, const WindowCalls& 
         case MSG_MOUSEMOVE:
             return 0;
         case MSG_LBUTTONDOWN:
-        case MSG_LBUTTONDBLCLK:
-            return handleMouseButton(calls, window, INPUT_CODE_MOUSE_LEFT, 1, wParam);
         case MSG_LBUTTONUP:
-            return handleMouseButton(calls, window, INPUT_CODE_MOUSE_LEFT, 0, wParam);
+        case MSG_LBUTTONDBLCLK:
         case MSG_RBUTTONDOWN:
-        case MSG_RBUTTONDBLCLK:
-            return handleMouseButton(calls, window, INPUT_CODE_MOUSE_RIGHT, 1, wParam);
         case MSG_RBUTTONUP:
-            return handleMouseButton(calls, window, INPUT_CODE_MOUSE_RIGHT, 0, wParam);
+        case MSG_RBUTTONDBLCLK:
         case MSG_MBUTTONDOWN:
-        case MSG_MBUTTONDBLCLK:
-            return handleMouseButton(calls, window, INPUT_CODE_MOUSE_MIDDLE, 1, wParam);
         case MSG_MBUTTONUP:
-            return handleMouseButton(calls, window, INPUT_CODE_MOUSE_MIDDLE, 0, wParam);
+        case MSG_MBUTTONDBLCLK: {
+            // Left, right, middle in turn, each as down, up, double-click.
+            const uint32_t i = msg - MSG_LBUTTONDOWN;
+            return handleMouseButton(calls, window, INPUT_CODE_MOUSE_LEFT + static_cast<int32_t>(i / 3),
+                                     i % 3 == 1 ? 0 : 1, wParam);
+        }
         case MSG_DEVICECHANGE:
             calls.clearInput();
             calls.reopenPadPorts();
