@@ -96,6 +96,36 @@ class Keys(unittest.TestCase):
         # Alt+F4 asks for the quit; the window lives until the shutdown.
         self.assertEqual(["quit seen module=0 window=1"], r.lines("quit seen"))
 
+    def test_settings_saved_once_per_drag_and_once_per_switch(self):
+        # The module counts saveSettings calls and stands in for a started
+        # renderer, without which the rectangle is not stored.
+        with Collection(scenario="saves", env=self.screen.env) as c:
+            c.start()
+            c.wait_for_log("^counting")
+            x, y, w, h = wait_for_geometry(self.screen)
+            self.screen.run("xdotool", "windowfocus", "--sync", window_id(self.screen))
+            # Drag by the caption in five steps: Wine runs its move loop.
+            cx, cy = x + w // 2, y + 10
+            self.screen.run("xdotool", "mousemove", "--sync", str(cx), str(cy), "mousedown", "1")
+            for step in range(1, 6):
+                self.screen.run("xdotool", "mousemove", "--sync", str(cx + 20 * step), str(cy + 10 * step))
+                time.sleep(0.05)
+            self.screen.run("xdotool", "mouseup", "1")
+            moved = (x + 100, y + 50, w, h)
+            self.assertEqual(moved, wait_for_geometry(self.screen, moved))
+            time.sleep(0.5)
+            self.assertEqual(1, len([l for l in c.log() if l == "saveSettings"]), "one write for the whole drag")
+            press(self.screen, "alt+Return")
+            wait_for_geometry(self.screen, (0, 0, 1920, 1080))
+            press(self.screen, "alt+Return")
+            wait_for_geometry(self.screen, moved)
+            c.go(0, "end")
+            r = c.wait()
+        self.assertEqual(0, r.returncode)
+        self.assertEqual(3, len(r.lines("saveSettings")), "and one for each switch")
+        # The stored rectangle is the moved window's, not the borderless one's.
+        self.assertEqual([f"windowRect {x + 100} {y + 50} {x + 100 + w} {y + 50 + h}"], r.lines("windowRect"))
+
     def test_close_button_ends_the_run_with_the_window_alive_until_shutdown(self):
         with Collection(scenario="window", env=self.screen.env) as c:
             c.start()

@@ -34,11 +34,14 @@
 #define SLOT_REQUEST_QUIT 18
 #define SLOT_PUMP_MESSAGES 19
 #define SLOT_RESET_TICKS 20
+#define SLOT_SAVE_SETTINGS 27
 #define SLOT_COUNT_FRAME 29
+#define SLOT_RESET_RENDER_SIZE 32
 #define SLOT_WAIT_FRAME 34
 #define SLOT_WRITE_EMPTY_STRING 95
 #define RECORD_SIZE 0xBA0
 #define FIELD_LANGUAGE 0x850
+#define FIELD_WINDOW_RECT 0x864
 
 static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
 
@@ -186,6 +189,26 @@ __attribute__((unused)) static void services(uint8_t* ctx) {
     ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
+/* Stand-ins for the save file and the renderer, so the window code's calls
+ * of saveSettings can be counted in a real run. */
+static int32_t countedSaveSettings(void) {
+    logLine("saveSettings");
+    return 0;
+}
+static void renderSizeReset(void) {}
+
+__attribute__((unused)) static void countSaves(uint8_t* ctx) {
+    void* save = (void*)countedSaveSettings;
+    void* reset = (void*)renderSizeReset;
+    memcpy(ctx + SLOT_OFFSET(SLOT_SAVE_SETTINGS), &save, sizeof save);
+    memcpy(ctx + SLOT_OFFSET(SLOT_RESET_RENDER_SIZE), &reset, sizeof reset);
+    logLine("counting");
+    waitForTest(ctx);
+    int32_t r[4];
+    memcpy(r, ctx + FIELD_WINDOW_RECT, sizeof r);
+    logLine("windowRect %d %d %d %d", r[0], r[1], r[2], r[3]);
+}
+
 /* Minimises the main window and pumps: the pump returns only once another
  * thread restores the window (or asks for a quit). */
 static uint8_t* minimiseContext;
@@ -239,6 +262,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         services(ctx);
     } else if (!strcmp(s, "minimise") || !strcmp(s, "minimise-quit")) {
         minimise(ctx, !strcmp(s, "minimise-quit"));
+    } else if (!strcmp(s, "saves")) {
+        countSaves(ctx);
     } else if (!strcmp(s, "touch")) {
         touchBlock(ctx);
     } else if (!strcmp(s, "destroy")) {
