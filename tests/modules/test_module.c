@@ -287,8 +287,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
 /* VESK_PATCH holds the three results, e.g. "1,-1,0". */
 __declspec(dllexport) int32_t patchSaveIfNeeded(uint8_t* ctx) {
     int32_t results[3] = {0, 0, 0};
-    const char* spec = getenv("VESK_PATCH");
-    if (spec) sscanf(spec, "%d,%d,%d", &results[0], &results[1], &results[2]);
+    const char* wanted = getenv("VESK_PATCH");
+    if (wanted) sscanf(wanted, "%d,%d,%d", &results[0], &results[1], &results[2]);
     logLine("patch module=%d current=%d result=%d", GAME_INDEX, currentGame(ctx), results[GAME_INDEX]);
     return results[GAME_INDEX];
 }
