@@ -17,6 +17,7 @@ from pathlib import Path
 
 BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "windows"))
 MODULE_DIR = BUILD_DIR / "modules"
+STANDIN_DIR = BUILD_DIR / "standins"
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
@@ -116,7 +117,7 @@ class Result:
 class Collection:
     """A scratch collection folder with the program, modules and a HOME."""
 
-    def __init__(self, modules=None, scenario="demo", env=None):
+    def __init__(self, modules=None, scenario="demo", env=None, standins=()):
         self.root = Path(tempfile.mkdtemp(prefix="vesk-", dir=os.environ.get("VESK_SCRATCH")))
         self.home = self.root / "home"
         self.home.mkdir()
@@ -131,6 +132,9 @@ class Collection:
             (self.root / str(folder)).mkdir(exist_ok=True)
             if name:
                 shutil.copy(MODULE_DIR / f"{name}.dll", self.root / str(folder) / f"vesk{folder}.dll")
+        # Stand-ins of outside libraries by file name, e.g. "steam_api64.dll".
+        for name in standins:
+            shutil.copy(STANDIN_DIR / name, self.root)
         self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario)
         self.env.update(env or {})
         self.proc = None
@@ -146,6 +150,11 @@ class Collection:
 
     def __exit__(self, *exc):
         self.cleanup()
+
+    def journal(self, name):
+        """Lines a stand-in library wrote to its journal file."""
+        path = self.root / name
+        return path.read_text().splitlines() if path.exists() else None
 
     def log(self):
         path = self.root / "vesk_test.log"

@@ -38,7 +38,15 @@
 #define SLOT_COUNT_FRAME 29
 #define SLOT_RESET_RENDER_SIZE 32
 #define SLOT_WAIT_FRAME 34
+#define SLOT_UPDATE_ACHIEVEMENTS 92
+#define SLOT_SET_ACHIEVEMENT_STAT 93
+#define SLOT_RESET_ACHIEVEMENT_STATS 94
 #define SLOT_WRITE_EMPTY_STRING 95
+/* Settings block at 0x850: challenge mode at +0x244, two module fields that
+ * the statistics reset clears at +0x248 (byte) and +0x270 (int32). */
+#define CHALLENGE_MODE_OFFSET (0x850 + 0x244)
+#define RESET_BYTE_OFFSET (0x850 + 0x248)
+#define RESET_WORD_OFFSET (0x850 + 0x270)
 #define RECORD_SIZE 0xBA0
 #define FIELD_LANGUAGE 0x850
 #define FIELD_WINDOW_RECT 0x864
@@ -55,6 +63,7 @@ typedef void* (*AllocFn)(uint64_t);
 typedef const char* (*NameFn)(void);
 typedef char* (*FindFn)(const char*, const char*, const char*, char*);
 typedef uint32_t (*TicksFn)(int32_t*);
+typedef void (*SetStatFn)(int32_t, int32_t);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -246,12 +255,49 @@ __attribute__((unused)) static void touchBlock(uint8_t* ctx) {
     waitForTest(ctx);
 }
 
+/* Drives the achievement services from the script in VESK_ACH, commands
+ * separated by ';': "u" update, "s I V" set statistic I to V, "r F" reset
+ * with flag F, "c B" challenge-mode byte B, "f" fill the two fields the reset
+ * clears, "p" log those fields. */
+__attribute__((unused)) static void runAchievementScript(uint8_t* ctx) {
+    const char* script = getenv("VESK_ACH");
+    char buf[1024];
+    snprintf(buf, sizeof buf, "%s", script ? script : "");
+    for (char* cmd = strtok(buf, ";"); cmd; cmd = strtok(NULL, ";")) {
+        int a = 0, b = 0;
+        if (!strcmp(cmd, "u")) {
+            ((VoidFn)slot(ctx, SLOT_UPDATE_ACHIEVEMENTS))();
+        } else if (sscanf(cmd, "s %d %d", &a, &b) == 2) {
+            ((SetStatFn)slot(ctx, SLOT_SET_ACHIEVEMENT_STAT))(a, b);
+        } else if (sscanf(cmd, "r %i", &a) == 1) {
+            ((SetIntFn)slot(ctx, SLOT_RESET_ACHIEVEMENT_STATS))(a);
+        } else if (sscanf(cmd, "c %d", &a) == 1) {
+            ctx[CHALLENGE_MODE_OFFSET] = (uint8_t)a;
+        } else if (!strcmp(cmd, "f")) {
+            int32_t word = 1234;
+            ctx[RESET_BYTE_OFFSET] = 5;
+            memcpy(ctx + RESET_WORD_OFFSET, &word, 4);
+        } else if (!strcmp(cmd, "p")) {
+            int32_t word;
+            memcpy(&word, ctx + RESET_WORD_OFFSET, 4);
+            logLine("fields %d %d", ctx[RESET_BYTE_OFFSET], word);
+            continue;
+        } else {
+            logLine("bad command %s", cmd);
+            continue;
+        }
+        logLine("ach %s", cmd);
+    }
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
     logLine("run module=%d current=%d", GAME_INDEX, currentGame(ctx));
     if (!strcmp(s, "context")) {
         dumpContext(ctx);
+    } else if (!strcmp(s, "achievements")) {
+        runAchievementScript(ctx);
     } else if (!strcmp(s, "wait")) {
         waitForTest(ctx);
     } else if (!strcmp(s, "window")) {
