@@ -4,6 +4,7 @@
 // The host's own parts call each other through these slots as well.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -444,5 +445,9 @@ void publishCoreServices(HostContext& c);
 // The flags word is read by the audio thread too: go through these.
 uint32_t flagsWord();
 void setFlagsWord(uint32_t flags);
+// The same for a record other than the run's one (the clock's tests use their own).
+inline uint32_t flagsWordOf(HostContext& c) {
+    return std::atomic_ref<uint32_t>(c.settings.flags).load(std::memory_order_relaxed);
+}
 
 }  // namespace vesk

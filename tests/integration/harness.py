@@ -62,6 +62,48 @@ class XServer:
             self.proc.wait()
 
 
+class OwnScreen:
+    """An X server of a given size with a Wine prefix of its own.
+
+    Wine keeps the screen's size in the prefix's wineserver from the first
+    program that ran, so another size needs another prefix: a copy of the
+    run's prefix, its registry copied and drive_c hard-linked (nothing there
+    is rewritten in place), with its own persistent wineserver. Keys sent with
+    xdotool reach only this screen's windows, whatever runs beside the test.
+    """
+
+    def __init__(self, geometry="1920x1080x24"):
+        self.xserver = XServer(geometry)
+        base = Path(os.environ["WINEPREFIX"])
+        self.prefix = Path(tempfile.mkdtemp(prefix="vesk-prefix-", dir=os.environ.get("VESK_SCRATCH")))
+        for item in base.iterdir():
+            if item.name == "drive_c":
+                subprocess.run(["cp", "-al", str(item), str(self.prefix / item.name)], check=True)
+            elif item.name != "wineserver":
+                subprocess.run(["cp", "-a", str(item), str(self.prefix / item.name)], check=True)
+        self.env = {"DISPLAY": self.xserver.display, "WINEPREFIX": str(self.prefix)}
+        env = dict(os.environ, **self.env)
+        subprocess.run(["wineserver", "-p"], env=env, check=True)
+        # The prefix's background processes start with this first program;
+        # they must not hold a test's output pipes open.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
+                        "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def run(self, *cmd):
+        return subprocess.run(list(cmd), env=dict(os.environ, **self.env), capture_output=True, text=True)
+
+    def stop(self):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, **self.env), capture_output=True)
+        self.xserver.stop()
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
 class Result:
     def __init__(self, returncode, log, stderr):
         self.returncode = returncode
