@@ -3,8 +3,12 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/clock.h"
 #include "host/game_index.h"
+#include "host/game_paths.h"
+#include "host/languages.h"
 #include "host/locale.h"
+#include "host/memory_blocks.h"
 #include "host/save_file.h"
 #include "host/window.h"
 #include "audio/audio_services.h"
@@ -16,9 +20,19 @@ HostContext hostContext;
 
 static void writeEmptyString(char* out) { out[0] = '\0'; }
 
-uint32_t flagsWord() {
-    return std::atomic_ref<uint32_t>(hostContext.settings.flags).load(std::memory_order_relaxed);
+// The language is read on the audio thread too (music lookup).
+static int32_t currentLanguage() {
+    return std::atomic_ref<int32_t>(hostContext.settings.language).load(std::memory_order_relaxed);
 }
+
+static const char* getLanguageName() { return languageNativeName(currentLanguage()); }
+
+// The games pass a buffer of at least GAME_PATH_SIZE bytes.
+static char* findLocalizedFileSlot(const char* dir, const char* name, const char* ext, char* out) {
+    return findLocalizedFile(currentLanguage(), dir, name, ext, out, GAME_PATH_SIZE);
+}
+
+uint32_t flagsWord() { return flagsWordOf(hostContext); }
 
 void setFlagsWord(uint32_t flags) {
     std::atomic_ref<uint32_t>(hostContext.settings.flags).store(flags, std::memory_order_relaxed);
@@ -66,11 +80,25 @@ void initHostContext() {
 }
 
 void publishCoreServices(HostContext& c) {
+    c.makeGamePath = makeGamePath;
     c.getCurrentGame = getCurrentGame;
     c.setNextGame = setNextGame;
+    c.getMemoryBlock32M = getMemoryBlock32M;
+    c.getScratchBuffer = getScratchBuffer;
+    c.getMemoryBlock64M = getMemoryBlock64M;
+    c.getMemoryBlock34M = getMemoryBlock34M;
+    c.allocOnce = allocOnce;
+    c.getLanguageName = getLanguageName;
+    c.findLocalizedFile = findLocalizedFileSlot;
+    c.getTicks = getTicks;
+    c.getRenderWidth = getRenderWidth;
+    c.getRenderHeight = getRenderHeight;
     c.isQuitRequested = isQuitRequested;
     c.requestQuit = requestQuit;
     c.pumpMessages = pumpMessages;
+    c.resetTicks = resetTicks;
+    c.countFrame = countFrame;
+    c.waitFrame = waitFrame;
 }
 
 }  // namespace vesk

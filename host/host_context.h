@@ -452,7 +452,7 @@ void publishCoreServices(HostContext& c);
 // The flags word is read by the audio thread too: go through these.
 uint32_t flagsWord();
 void setFlagsWord(uint32_t flags);
-// The same for a record other than the run's one (the input code's tests use their own).
+// The same for a record other than the run's one (the clock and input tests use their own).
 inline uint32_t flagsWordOf(HostContext& c) {
     return std::atomic_ref<uint32_t>(c.settings.flags).load(std::memory_order_relaxed);
 }

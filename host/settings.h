@@ -70,6 +70,7 @@ constexpr uint32_t FLAGS_DEAD_ZONE_SHIFT = 11;  // 4 bits, 0..15
 constexpr uint32_t FLAGS_DEAD_ZONE = 15u << FLAGS_DEAD_ZONE_SHIFT;
 constexpr uint32_t FLAG_INVERT_X = 1u << 15;
 constexpr uint32_t FLAG_INVERT_Y = 1u << 16;
+constexpr uint32_t FLAG_60FPS = 1u << 26;
 constexpr uint32_t FLAG_ONLINE_LINKED = 1u << 23;
 // The last-game field is two bits wide.
 constexpr uint32_t FLAGS_LAST_GAME_SHIFT = 19;

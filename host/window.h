@@ -11,13 +11,19 @@ namespace vesk {
 void setUpProcess(const CommandLine& cmd);
 // Creates the hidden main window with the requested client size, centred.
 bool createMainWindow(void* instance, const CommandLine& cmd);
+// Start-up step 11: the saved rectangle, when it has a size and lies on a monitor.
 void restoreWindowRect();
+// Overlapped window <-> borderless window over its monitor (Alt+Enter).
 void toggleFullscreen();
 void showMainWindow();
 void setWindowCaption(const char* caption);
 void destroyMainWindow();
 void restoreStickyKeys();
+// Slot 19: drains the queue; while minimised (and no quit) keeps waiting.
 void pumpMessages();
+// Slots 15, 16: the render target's size, else the client size.
+int32_t getRenderWidth();
+int32_t getRenderHeight();
 
 // The window handle, for code that reports to the window (waveOut).
 void* mainWindowHandle();

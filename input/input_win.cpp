@@ -44,7 +44,7 @@ static InputSystem input{
     .nowMs = nowMsWin,
     .pads = nullptr,
     .xinput = {},
-    .steam = {steamRunning, steamControllerType},
+    .steam = {steamRuns, steamControllerType},
 };
 
 static uint32_t readInputSlot(InputRecord* record, int32_t mode) { return readInput(input, record, mode); }

@@ -17,6 +17,7 @@ from pathlib import Path
 
 BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "windows"))
 MODULE_DIR = BUILD_DIR / "modules"
+STANDIN_DIR = BUILD_DIR / "standins"
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
@@ -61,6 +62,48 @@ class XServer:
             self.proc.wait()
 
 
+class OwnScreen:
+    """An X server of a given size with a Wine prefix of its own.
+
+    Wine keeps the screen's size in the prefix's wineserver from the first
+    program that ran, so another size needs another prefix: a copy of the
+    run's prefix, its registry copied and drive_c hard-linked (nothing there
+    is rewritten in place), with its own persistent wineserver. Keys sent with
+    xdotool reach only this screen's windows, whatever runs beside the test.
+    """
+
+    def __init__(self, geometry="1920x1080x24"):
+        self.xserver = XServer(geometry)
+        base = Path(os.environ["WINEPREFIX"])
+        self.prefix = Path(tempfile.mkdtemp(prefix="vesk-prefix-", dir=os.environ.get("VESK_SCRATCH")))
+        for item in base.iterdir():
+            if item.name == "drive_c":
+                subprocess.run(["cp", "-al", str(item), str(self.prefix / item.name)], check=True)
+            elif item.name != "wineserver":
+                subprocess.run(["cp", "-a", str(item), str(self.prefix / item.name)], check=True)
+        self.env = {"DISPLAY": self.xserver.display, "WINEPREFIX": str(self.prefix)}
+        env = dict(os.environ, **self.env)
+        subprocess.run(["wineserver", "-p"], env=env, check=True)
+        # The prefix's background processes start with this first program;
+        # they must not hold a test's output pipes open.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
+                        "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def run(self, *cmd):
+        return subprocess.run(list(cmd), env=dict(os.environ, **self.env), capture_output=True, text=True)
+
+    def stop(self):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, **self.env), capture_output=True)
+        self.xserver.stop()
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
 class Result:
     def __init__(self, returncode, log, stderr):
         self.returncode = returncode
@@ -74,7 +117,7 @@ class Result:
 class Collection:
     """A scratch collection folder with the program, modules and a HOME."""
 
-    def __init__(self, modules=None, scenario="demo", env=None):
+    def __init__(self, modules=None, scenario="demo", env=None, standins=()):
         self.root = Path(tempfile.mkdtemp(prefix="vesk-", dir=os.environ.get("VESK_SCRATCH")))
         self.home = self.root / "home"
         self.home.mkdir()
@@ -89,6 +132,9 @@ class Collection:
             (self.root / str(folder)).mkdir(exist_ok=True)
             if name:
                 shutil.copy(MODULE_DIR / f"{name}.dll", self.root / str(folder) / f"vesk{folder}.dll")
+        # Stand-ins of outside libraries by file name, e.g. "steam_api64.dll".
+        for name in standins:
+            shutil.copy(STANDIN_DIR / name, self.root)
         self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario)
         self.env.update(env or {})
         self.proc = None
@@ -104,6 +150,11 @@ class Collection:
 
     def __exit__(self, *exc):
         self.cleanup()
+
+    def journal(self, name):
+        """Lines a stand-in library wrote to its journal file."""
+        path = self.root / name
+        return path.read_text().splitlines() if path.exists() else None
 
     def log(self):
         path = self.root / "vesk_test.log"

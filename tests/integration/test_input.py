@@ -3,12 +3,11 @@ raw offsets, the reset slots, mouse look driven from outside with xdotool, and
 an XInput pad played by a stand-in library."""
 import os
 import re
-import shutil
 import subprocess
 import time
 import unittest
 
-from harness import BUILD_DIR, Collection
+from harness import Collection
 
 
 def xdotool(*args):
@@ -87,14 +86,43 @@ class MouseLook(unittest.TestCase):
         self.assertEqual("look yaw=240 pitch=160 wide=160", looks[-1], r.log)
 
 
+class KeysAndButtons(unittest.TestCase):
+    def test_keys_and_mouse_buttons_from_outside_reach_the_record(self):
+        with Collection(scenario="keys") as c:
+            c.start()
+            c.wait_for_log("input ready")
+            xdotool("search", "--sync", "--name", "Vesk Zarnel", "windowfocus", "--sync")
+            # Up: the fixed menu-up bit, reported as the last key for one frame.
+            xdotool("keydown", "Up")
+            c.wait_for_log(r"^keys bits=00002000 last=2 buttons=0 device=5$")
+            c.wait_for_log(r"^keys bits=00002000 last=-1 buttons=0 device=5$")
+            xdotool("keyup", "Up")
+            # A: the module's own binding, bit 19. Escape: cancel and back.
+            xdotool("keydown", "a")
+            c.wait_for_log(r"^keys bits=00080000 last=21 ")
+            xdotool("keyup", "a")
+            xdotool("keydown", "Escape")
+            c.wait_for_log(r"^keys bits=00200100 last=7 ")
+            xdotool("keyup", "Escape")
+            # Mouse buttons: held state only, no action bits of their own here.
+            xdotool("search", "--sync", "--name", "Vesk Zarnel", "mousemove", "--window", "%1", "--sync", "200", "200")
+            xdotool("mousedown", "3")
+            c.wait_for_log(r"^keys bits=00000000 last=109 buttons=2 ")
+            xdotool("mouseup", "3")
+            c.wait_for_log(r"^keys bits=00000000 last=-1 buttons=0 ")
+            c.go(0, "end")
+            r = c.wait()
+        self.assertEqual(0, r.returncode, r.stderr)
+
+
 class XInputPad(unittest.TestCase):
     """xinput1_3.dll in the collection folder stands in for the system's."""
 
     def setUp(self):
         overrides = os.environ.get("WINEDLLOVERRIDES", "")
-        self.c = Collection(scenario="pad", env={"WINEDLLOVERRIDES": f"{overrides};xinput1_3=n"})
+        self.c = Collection(scenario="pad", env={"WINEDLLOVERRIDES": f"{overrides};xinput1_3=n"},
+                            standins=("xinput1_3.dll",))
         self.addCleanup(self.c.cleanup)
-        shutil.copy(BUILD_DIR / "standins" / "xinput1_3.dll", self.c.root)
 
     def pad(self, buttons, lt, rt, lx, ly, rx, ry):
         path = self.c.root / "xinput0.txt"
@@ -103,8 +131,7 @@ class XInputPad(unittest.TestCase):
         os.replace(tmp, path)
 
     def journal(self):
-        path = self.c.root / "xinput_journal.log"
-        return path.read_text().splitlines() if path.exists() else []
+        return self.c.journal("xinput_journal.log") or []
 
     def test_pad_drives_the_record_and_the_rumble_reaches_the_motors(self):
         c = self.c

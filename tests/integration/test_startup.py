@@ -94,12 +94,12 @@ SETTINGS = range(0x850, 0xAE0)
 NO_OP_SLOTS = (35, 36, 48, 49, 55, 56)
 ONLINE_SLOTS = (96, 97, 98)
 # Slots whose services have landed, by subsystem; the rest must still be null.
-CORE_SLOTS = {1, 2, 17, 18, 19, 95}
+CORE_SLOTS = set(range(0, 10)) | set(range(14, 21)) | {29, 34, 95}
 INPUT_SLOTS = {10, 11, 12, 13}
 SAVE_SLOTS = set()
 RENDER_SLOTS = set(NO_OP_SLOTS)
 AUDIO_SLOTS = set()
-ACHIEVEMENT_SLOTS = set()
+ACHIEVEMENT_SLOTS = {92, 93, 94}
 SLOTS_SET = CORE_SLOTS | INPUT_SLOTS | SAVE_SLOTS | RENDER_SLOTS | AUDIO_SLOTS | ACHIEVEMENT_SLOTS
 
 

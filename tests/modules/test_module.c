@@ -20,17 +20,40 @@
 
 /* Slot offsets: slot n at 0x010 + 8 n up to slot 95, then 0x320, 0x328, 0x330. */
 #define SLOT_OFFSET(n) ((n) <= 95 ? 0x010 + 8 * (n) : 0x320 + 8 * ((n) - 96))
+#define SLOT_MAKE_GAME_PATH 0
 #define SLOT_GET_CURRENT_GAME 1
 #define SLOT_SET_NEXT_GAME 2
+#define SLOT_GET_MEMORY_BLOCK_32M 3 /* 3-6: the four lent blocks */
+#define SLOT_ALLOC_ONCE 7
+#define SLOT_GET_LANGUAGE_NAME 8
+#define SLOT_FIND_LOCALIZED_FILE 9
+#define SLOT_GET_TICKS 14
+#define SLOT_GET_RENDER_WIDTH 15
+#define SLOT_GET_RENDER_HEIGHT 16
 #define SLOT_IS_QUIT_REQUESTED 17
 #define SLOT_REQUEST_QUIT 18
 #define SLOT_PUMP_MESSAGES 19
+#define SLOT_RESET_TICKS 20
+#define SLOT_SAVE_SETTINGS 27
+#define SLOT_COUNT_FRAME 29
+#define SLOT_RESET_RENDER_SIZE 32
+#define SLOT_WAIT_FRAME 34
+#define SLOT_UPDATE_ACHIEVEMENTS 92
+#define SLOT_SET_ACHIEVEMENT_STAT 93
+#define SLOT_RESET_ACHIEVEMENT_STATS 94
 #define SLOT_WRITE_EMPTY_STRING 95
 #define SLOT_READ_INPUT 10
 #define SLOT_CLEAR_INPUT 11
 #define SLOT_CLEAR_MOUSE_DELTA 12
 #define SLOT_SET_VIBRATION 13
+/* Settings block at 0x850: challenge mode at +0x244, two module fields that
+ * the statistics reset clears at +0x248 (byte) and +0x270 (int32). */
+#define CHALLENGE_MODE_OFFSET (0x850 + 0x244)
+#define RESET_BYTE_OFFSET (0x850 + 0x248)
+#define RESET_WORD_OFFSET (0x850 + 0x270)
 #define RECORD_SIZE 0xBA0
+#define FIELD_LANGUAGE 0x850
+#define FIELD_WINDOW_RECT 0x864
 
 /* Fields of the record used by the input scenarios. */
 #define FIELD_FLAGS 0x854
@@ -39,6 +62,7 @@
 #define FIELD_KEY_DOWN 0x6F4
 #define FIELD_MOUSE_LOOK 0x7E0
 #define FIELD_MOUSE_DELTA 0x7E4
+#define FIELD_MOUSE_BUTTONS 0x7EC
 #define FIELD_PAD_ACTIONS 0xAF8
 #define FIELD_LAST_KEY 0xB68
 #define FLAG_ALT_BINDINGS 0x2
@@ -56,6 +80,13 @@ typedef void (*SetVibrationFn)(int32_t motor, int32_t attackStep, int32_t peak, 
 typedef void (*VoidFn)(void);
 typedef void (*SetIntFn)(int32_t);
 typedef void (*StrFn)(char*);
+typedef void (*PathFn)(const char*, char*);
+typedef void* (*BlockFn)(void);
+typedef void* (*AllocFn)(uint64_t);
+typedef const char* (*NameFn)(void);
+typedef char* (*FindFn)(const char*, const char*, const char*, char*);
+typedef uint32_t (*TicksFn)(int32_t*);
+typedef void (*SetStatFn)(int32_t, int32_t);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -111,7 +142,7 @@ __attribute__((unused)) static void waitForTest(uint8_t* ctx) {
     for (int i = 0; i < 6000; ++i) {
         ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
         if (((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))()) {
-            logLine("quit seen module=%d", GAME_INDEX);
+            logLine("quit seen module=%d window=%d", GAME_INDEX, FindWindowA("VeskWnd", NULL) != NULL);
             return;
         }
         FILE* f = fopen(path, "rb");
@@ -208,6 +239,33 @@ __attribute__((unused)) static void mouseLookLoop(uint8_t* ctx) {
     }
 }
 
+/* Keyboard and mouse buttons, frame by frame: action bits, the last key and
+ * the mouse buttons are logged whenever they change; "go0" ends the run. */
+__attribute__((unused)) static void keyLoop(uint8_t* ctx) {
+    uint8_t rec[INPUT_RECORD_SIZE];
+    char line[160], last[160] = "";
+    memset(rec, 0, sizeof rec);
+    setInputFlags(ctx, 0);
+    /* One binding of its own: A (21) gives bit 19. */
+    memset(ctx + FIELD_KEY_BINDINGS, 0, 14 * 12);
+    putI32(ctx, FIELD_KEY_BINDINGS, 0x80000);
+    putI32(ctx, FIELD_KEY_BINDINGS + 4, 21);
+    putI32(ctx, FIELD_KEY_BINDINGS + 8, 117);
+    for (int frame = 0; frame < 6000; ++frame) {
+        ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+        uint32_t bits = ((ReadInputFn)slot(ctx, SLOT_READ_INPUT))(rec, 1);
+        if (frame == 0) logLine("input ready");
+        sprintf(line, "keys bits=%08x last=%d buttons=%d device=%d", bits, getI32(rec, 0x18),
+                getI32(ctx, FIELD_MOUSE_BUTTONS), getI32(ctx, FIELD_INPUT_DEVICE));
+        if (strcmp(line, last)) {
+            logLine("%s", line);
+            strcpy(last, line);
+        }
+        if (takeFile("go0") || ((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))()) break;
+        Sleep(10);
+    }
+}
+
 /* Pads, frame by frame: the record's pad fields and the action bits are
  * logged whenever they change. "rumble" starts the large motor's envelope,
  * "go0" ends the run. */
@@ -241,6 +299,159 @@ __attribute__((unused)) static void padLoop(uint8_t* ctx) {
     }
 }
 
+/* The icon the window class got from the program's resources. */
+__attribute__((unused)) static void logWindowSetUp(void) {
+    logLine("icon class=%d", GetClassLongPtrA(FindWindowA("VeskWnd", NULL), GCLP_HICON) != 0);
+}
+
+static void setLanguage(uint8_t* ctx, int32_t language) { memcpy(ctx + FIELD_LANGUAGE, &language, 4); }
+
+/* The small services, each answer logged for the test to compare. */
+__attribute__((unused)) static void services(uint8_t* ctx) {
+    char out[130];
+    ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(2);
+    ((PathFn)slot(ctx, SLOT_MAKE_GAME_PATH))("TEX\\FONT1.DDS", out);
+    logLine("path %s", out);
+    ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(0);
+
+    uint8_t* blocks[4];
+    static const uint32_t sizes[4] = {33554432u, 67108864u, 67108864u, 36175872u};
+    for (int i = 0; i < 4; ++i) {
+        blocks[i] = (uint8_t*)((BlockFn)slot(ctx, SLOT_GET_MEMORY_BLOCK_32M + i))();
+        int zero = blocks[i] && blocks[i][0] == 0 && blocks[i][sizes[i] - 1] == 0;
+        if (blocks[i]) blocks[i][sizes[i] - 1] = 0x5A;
+        logLine("block %d zero=%d", i, zero);
+    }
+    int apart = 1;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i != j && blocks[j] >= blocks[i] && blocks[j] < blocks[i] + sizes[i]) apart = 0;
+    logLine("blocks apart=%d", apart);
+
+    AllocFn once = (AllocFn)slot(ctx, SLOT_ALLOC_ONCE);
+    void* first = once(100);
+    logLine("allocOnce same=%d", first != NULL && once(1000000) == first);
+
+    for (int language = 0; language <= 20; language += 2) {
+        setLanguage(ctx, language);
+        logLine("language %d %s", language, ((NameFn)slot(ctx, SLOT_GET_LANGUAGE_NAME))());
+    }
+    setLanguage(ctx, 1);
+    const char* names[4] = {"X", "Y", "Z", "W"};
+    for (int i = 0; i < 4; ++i) {
+        memset(out, 0, sizeof out);
+        char* found = ((FindFn)slot(ctx, SLOT_FIND_LOCALIZED_FILE))("TEXT", names[i], "TXT", out);
+        logLine("find %s %s", names[i], found == out ? out : "null");
+    }
+    setLanguage(ctx, 0);
+
+    logLine("render %d %d", ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(), ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
+
+    TicksFn ticks = (TicksFn)slot(ctx, SLOT_GET_TICKS);
+    ((IntFn)slot(ctx, SLOT_RESET_TICKS))();
+    Sleep(500);
+    int32_t fraction = -1;
+    uint32_t passed = ticks(&fraction);
+    logLine("ticks %u fraction %d", passed, fraction);
+    for (int i = 0; i < 3; ++i) {
+        ((VoidFn)slot(ctx, SLOT_WAIT_FRAME))();
+        ((VoidFn)slot(ctx, SLOT_COUNT_FRAME))();
+    }
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
+/* Stand-ins for the save file and the renderer, so the window code's calls
+ * of saveSettings can be counted in a real run. */
+static int32_t countedSaveSettings(void) {
+    logLine("saveSettings");
+    return 0;
+}
+static void renderSizeReset(void) {}
+
+__attribute__((unused)) static void countSaves(uint8_t* ctx) {
+    void* save = (void*)countedSaveSettings;
+    void* reset = (void*)renderSizeReset;
+    memcpy(ctx + SLOT_OFFSET(SLOT_SAVE_SETTINGS), &save, sizeof save);
+    memcpy(ctx + SLOT_OFFSET(SLOT_RESET_RENDER_SIZE), &reset, sizeof reset);
+    logLine("counting");
+    waitForTest(ctx);
+    int32_t r[4];
+    memcpy(r, ctx + FIELD_WINDOW_RECT, sizeof r);
+    logLine("windowRect %d %d %d %d", r[0], r[1], r[2], r[3]);
+}
+
+/* Minimises the main window and pumps: the pump returns only once another
+ * thread restores the window (or asks for a quit). */
+static uint8_t* minimiseContext;
+static DWORD WINAPI endMinimisedWait(LPVOID arg) {
+    Sleep(1000);
+    logLine("ending wait");
+    if (arg)
+        ((VoidFn)slot(minimiseContext, SLOT_REQUEST_QUIT))();
+    else
+        ShowWindow(FindWindowA("VeskWnd", NULL), SW_RESTORE);
+    return 0;
+}
+
+__attribute__((unused)) static void minimise(uint8_t* ctx, int byQuit) {
+    TicksFn ticks = (TicksFn)slot(ctx, SLOT_GET_TICKS);
+    HWND window = FindWindowA("VeskWnd", NULL);
+    minimiseContext = ctx;
+    ShowWindow(window, SW_MINIMIZE);
+    logLine("minimised iconic=%d", IsIconic(window) ? 1 : 0);
+    ticks(NULL);
+    HANDLE thread = CreateThread(NULL, 0, endMinimisedWait, byQuit ? ctx : NULL, 0, NULL);
+    ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+    logLine("pump returned ticks=%u", ticks(NULL));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
+/* Two steps for the resident-memory test: before and after writing a block. */
+__attribute__((unused)) static void touchBlock(uint8_t* ctx) {
+    logLine("ready");
+    waitForTest(ctx);
+    memset(((BlockFn)slot(ctx, SLOT_GET_MEMORY_BLOCK_32M + 2))(), 1, 67108864u);
+    logLine("touched");
+    waitForTest(ctx);
+}
+
+/* Drives the achievement services from the script in VESK_ACH, commands
+ * separated by ';': "u" update, "s I V" set statistic I to V, "r F" reset
+ * with flag F, "c B" challenge-mode byte B, "f" fill the two fields the reset
+ * clears, "p" log those fields. */
+__attribute__((unused)) static void runAchievementScript(uint8_t* ctx) {
+    const char* script = getenv("VESK_ACH");
+    char buf[1024];
+    snprintf(buf, sizeof buf, "%s", script ? script : "");
+    for (char* cmd = strtok(buf, ";"); cmd; cmd = strtok(NULL, ";")) {
+        int a = 0, b = 0;
+        if (!strcmp(cmd, "u")) {
+            ((VoidFn)slot(ctx, SLOT_UPDATE_ACHIEVEMENTS))();
+        } else if (sscanf(cmd, "s %d %d", &a, &b) == 2) {
+            ((SetStatFn)slot(ctx, SLOT_SET_ACHIEVEMENT_STAT))(a, b);
+        } else if (sscanf(cmd, "r %i", &a) == 1) {
+            ((SetIntFn)slot(ctx, SLOT_RESET_ACHIEVEMENT_STATS))(a);
+        } else if (sscanf(cmd, "c %d", &a) == 1) {
+            ctx[CHALLENGE_MODE_OFFSET] = (uint8_t)a;
+        } else if (!strcmp(cmd, "f")) {
+            int32_t word = 1234;
+            ctx[RESET_BYTE_OFFSET] = 5;
+            memcpy(ctx + RESET_WORD_OFFSET, &word, 4);
+        } else if (!strcmp(cmd, "p")) {
+            int32_t word;
+            memcpy(&word, ctx + RESET_WORD_OFFSET, 4);
+            logLine("fields %d %d", ctx[RESET_BYTE_OFFSET], word);
+            continue;
+        } else {
+            logLine("bad command %s", cmd);
+            continue;
+        }
+        logLine("ach %s", cmd);
+    }
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -250,14 +461,34 @@ __declspec(dllexport) void run(uint8_t* ctx) {
     } else if (!strcmp(s, "input")) {
         inputSlots(ctx);
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "keys")) {
+        keyLoop(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
     } else if (!strcmp(s, "pad")) {
         padLoop(ctx);
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
     } else if (!strcmp(s, "mouselook")) {
         mouseLookLoop(ctx);
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "achievements")) {
+        runAchievementScript(ctx);
     } else if (!strcmp(s, "wait")) {
         waitForTest(ctx);
+    } else if (!strcmp(s, "window")) {
+        logLine("render %d %d", ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(), ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
+        logWindowSetUp();
+        waitForTest(ctx);
+    } else if (!strcmp(s, "services")) {
+        services(ctx);
+    } else if (!strcmp(s, "minimise") || !strcmp(s, "minimise-quit")) {
+        minimise(ctx, !strcmp(s, "minimise-quit"));
+    } else if (!strcmp(s, "saves")) {
+        countSaves(ctx);
+    } else if (!strcmp(s, "touch")) {
+        touchBlock(ctx);
+    } else if (!strcmp(s, "destroy")) {
+        DestroyWindow(FindWindowA("VeskWnd", NULL));
+        logLine("destroyed quit=%d", ((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))());
     } else if (!strcmp(s, "quit")) {
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
@@ -276,8 +507,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
 /* VESK_PATCH holds the three results, e.g. "1,-1,0". */
 __declspec(dllexport) int32_t patchSaveIfNeeded(uint8_t* ctx) {
     int32_t results[3] = {0, 0, 0};
-    const char* spec = getenv("VESK_PATCH");
-    if (spec) sscanf(spec, "%d,%d,%d", &results[0], &results[1], &results[2]);
+    const char* wanted = getenv("VESK_PATCH");
+    if (wanted) sscanf(wanted, "%d,%d,%d", &results[0], &results[1], &results[2]);
     logLine("patch module=%d current=%d result=%d", GAME_INDEX, currentGame(ctx), results[GAME_INDEX]);
     return results[GAME_INDEX];
 }

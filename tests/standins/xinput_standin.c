@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "journal.h"
+
 #define NOT_CONNECTED 1167
 
 typedef struct {
@@ -44,10 +46,7 @@ __declspec(dllexport) DWORD WINAPI XInputGetState(DWORD user, PadState* state) {
 }
 
 __declspec(dllexport) DWORD WINAPI XInputSetState(DWORD user, Vibration* vibration) {
-    FILE* f = fopen("xinput_journal.log", "ab");
-    if (f) {
-        fprintf(f, "set %lu %u %u\n", (unsigned long)user, vibration->leftMotor, vibration->rightMotor);
-        fclose(f);
-    }
+    journalFile = "xinput_journal.log";
+    journal("set %lu %u %u", (unsigned long)user, vibration->leftMotor, vibration->rightMotor);
     return 0;
 }

@@ -1,0 +1,208 @@
+"""The main window seen from outside: its size and place on two screens, the
+borderless fullscreen switch and its exact undo, the ways to close it, the
+minimised wait; and the memory lent to the games not being touched at start."""
+import re
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from harness import Collection, OwnScreen
+
+CAPTION = "Vesk Zarnel I"
+
+
+def geometry(screen):
+    """(x, y, width, height) of the game window's X window, frame included."""
+    out = screen.run("xwininfo", "-name", CAPTION).stdout
+    if "Absolute upper-left X" not in out:
+        return None
+    values = [int(re.search(rf"{label}:\s+(-?\d+)", out).group(1))
+              for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    return tuple(values)
+
+
+def wait_for_geometry(screen, want=None, timeout=20):
+    deadline = time.monotonic() + timeout
+    got = None
+    while time.monotonic() < deadline:
+        got = geometry(screen)
+        if got and (want is None or got == want):
+            return got
+        time.sleep(0.1)
+    return got
+
+
+def window_id(screen):
+    ids = screen.run("xdotool", "search", "--name", f"^{CAPTION}$").stdout.split()
+    return ids[0] if ids else None
+
+
+def press(screen, keys):
+    wid = window_id(screen)
+    screen.run("xdotool", "windowfocus", "--sync", wid)
+    screen.run("xdotool", "key", keys)
+
+
+class Size(unittest.TestCase):
+    def test_client_size_and_centring_by_screen(self):
+        for screen_size, client in (("1366x768x24", (854, 480)), ("1920x1080x24", (1280, 720))):
+            sw, sh = map(int, screen_size.split("x")[:2])
+            with self.subTest(screen=screen_size), OwnScreen(screen_size) as screen, \
+                    Collection(scenario="window", env=screen.env) as c:
+                c.start()
+                self.assertEqual(f"render {client[0]} {client[1]}", c.wait_for_log("^render "))
+                x, y, w, h = wait_for_geometry(screen)
+                # Wine draws the frame itself: equal sides, the caption on top.
+                side = (w - client[0]) // 2
+                top = h - client[1] - side
+                self.assertEqual((sw - w) // 2 - side, x)
+                self.assertEqual((sh - h) // 2 - top, y)
+                c.go(0, "end")
+                self.assertEqual(0, c.wait().returncode)
+
+
+class Keys(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.screen = OwnScreen("1920x1080x24")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.screen.stop()
+
+    def test_window_class_has_the_program_icon(self):
+        with Collection(scenario="window", env=self.screen.env) as c:
+            c.start()
+            c.wait_for_log("^icon ")
+            c.go(0, "end")
+            r = c.wait()
+        self.assertEqual(0, r.returncode)
+        self.assertEqual(["icon class=1"], r.lines("icon "))
+
+    def test_alt_enter_goes_borderless_and_back_to_the_same_rectangle(self):
+        with Collection(scenario="window", env=self.screen.env) as c:
+            c.start()
+            c.wait_for_log("^render ")
+            before = wait_for_geometry(self.screen)
+            press(self.screen, "alt+Return")
+            self.assertEqual((0, 0, 1920, 1080), wait_for_geometry(self.screen, (0, 0, 1920, 1080)))
+            press(self.screen, "alt+Return")
+            self.assertEqual(before, wait_for_geometry(self.screen, before))
+            press(self.screen, "alt+F4")
+            c.wait_for_log("^quit seen")
+            r = c.wait()
+        self.assertEqual(0, r.returncode)
+        # Alt+F4 asks for the quit; the window lives until the shutdown.
+        self.assertEqual(["quit seen module=0 window=1"], r.lines("quit seen"))
+
+    def test_settings_saved_once_per_drag_and_once_per_switch(self):
+        # The module counts saveSettings calls and stands in for a started
+        # renderer, without which the rectangle is not stored.
+        with Collection(scenario="saves", env=self.screen.env) as c:
+            c.start()
+            c.wait_for_log("^counting")
+            x, y, w, h = wait_for_geometry(self.screen)
+            self.screen.run("xdotool", "windowfocus", "--sync", window_id(self.screen))
+            # Drag by the caption in five steps: Wine runs its move loop.
+            cx, cy = x + w // 2, y + 10
+            self.screen.run("xdotool", "mousemove", "--sync", str(cx), str(cy), "mousedown", "1")
+            for step in range(1, 6):
+                self.screen.run("xdotool", "mousemove", "--sync", str(cx + 20 * step), str(cy + 10 * step))
+                time.sleep(0.05)
+            self.screen.run("xdotool", "mouseup", "1")
+            moved = (x + 100, y + 50, w, h)
+            self.assertEqual(moved, wait_for_geometry(self.screen, moved))
+            time.sleep(0.5)
+            self.assertEqual(1, len([l for l in c.log() if l == "saveSettings"]), "one write for the whole drag")
+            press(self.screen, "alt+Return")
+            wait_for_geometry(self.screen, (0, 0, 1920, 1080))
+            press(self.screen, "alt+Return")
+            wait_for_geometry(self.screen, moved)
+            c.go(0, "end")
+            r = c.wait()
+        self.assertEqual(0, r.returncode)
+        self.assertEqual(3, len(r.lines("saveSettings")), "and one for each switch")
+        # The stored rectangle is the moved window's, not the borderless one's.
+        self.assertEqual([f"windowRect {x + 100} {y + 50} {x + 100 + w} {y + 50 + h}"], r.lines("windowRect"))
+
+    def test_close_button_ends_the_run_with_the_window_alive_until_shutdown(self):
+        with Collection(scenario="window", env=self.screen.env) as c:
+            c.start()
+            c.wait_for_log("^render ")
+            x, y, w, h = wait_for_geometry(self.screen)
+            side = (w - 1280) // 2
+            caption = h - 720 - 2 * side
+            # The close button is the last one in the caption Wine draws.
+            self.screen.run("xdotool", "mousemove", "--sync", str(x + w - side - caption // 2 - 2),
+                            str(y + side + caption // 2), "click", "1")
+            r = c.wait()
+        self.assertEqual(0, r.returncode)
+        self.assertEqual(["quit seen module=0 window=1"], r.lines("quit seen"))
+
+    def test_destroyed_window_ends_the_run(self):
+        with Collection(scenario="destroy", env=self.screen.env) as c:
+            r = c.run()
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.assertEqual(["destroyed quit=1"], r.lines("destroyed"))
+
+    def test_minimised_pump_waits_for_restore_or_quit(self):
+        for scenario in ("minimise", "minimise-quit"):
+            with self.subTest(scenario=scenario), Collection(scenario=scenario, env=self.screen.env) as c:
+                r = c.run()
+                self.assertEqual(0, r.returncode, r.stderr)
+                self.assertEqual(["minimised iconic=1"], r.lines("minimised"))
+                ending = r.log.index("ending wait")
+                returned = [i for i, l in enumerate(r.log) if l.startswith("pump returned")]
+                self.assertEqual(1, len(returned), r.log)
+                self.assertLess(ending, returned[0], "the pump returned while still minimised")
+                ticks = int(r.log[returned[0]].split("=")[1])
+                if scenario == "minimise":
+                    # The restore restarted the clock: the second spent
+                    # minimised is not handed to the game as 30 ticks.
+                    self.assertLess(ticks, 10)
+                else:
+                    self.assertGreaterEqual(ticks, 29)
+
+
+def resident_kib(c):
+    """Resident memory of the program's process, found by its environment."""
+    best = 0
+    for proc in Path("/proc").iterdir():
+        if not proc.name.isdigit():
+            continue
+        try:
+            if str(c.home).encode() not in (proc / "environ").read_bytes():
+                continue
+            if b"vesk123.exe" not in (proc / "cmdline").read_bytes():
+                continue
+            status = (proc / "status").read_text()
+        except OSError:
+            continue
+        m = re.search(r"VmRSS:\s+(\d+) kB", status)
+        if m:
+            best = max(best, int(m.group(1)))
+    return best
+
+
+class Memory(unittest.TestCase):
+    BLOCKS_KIB = (33554432 + 67108864 + 67108864 + 36175872) // 1024
+
+    def test_lent_blocks_take_no_memory_until_written(self):
+        with Collection(scenario="touch") as c:
+            c.start()
+            c.wait_for_log("^ready")
+            before = resident_kib(c)
+            c.go(0, "on")
+            c.wait_for_log("^touched")
+            after = resident_kib(c)
+            c.go(0, "end")
+            self.assertEqual(0, c.wait().returncode)
+        self.assertGreater(before, 0, "program process not found")
+        self.assertLess(before, self.BLOCKS_KIB // 2)
+        # Writing one 64 MiB block shows up, so the measure sees the blocks.
+        self.assertGreater(after - before, 60 * 1024)
+
+
+if __name__ == "__main__":
+    unittest.main()

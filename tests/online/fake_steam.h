@@ -1,0 +1,40 @@
+// A scripted Steamworks library behind the SteamApi table: a store of
+// achievements and statistics, a journal of the calls that change or read it,
+// and callbacks delivered only inside SteamAPI_RunCallbacks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "online/steam_api.h"
+
+struct FakeSteam {
+    int32_t initResult = 0;
+    bool loggedOn = true;
+    uint64_t steamId = 76561198000000001ull;
+    uint32_t appId = 0x7B123456;
+    std::set<std::string> missingInterfaces;  // version names answered with null
+    std::map<std::string, bool> achievements;
+    std::map<std::string, int32_t> storeStats;
+    std::set<std::string> failingReads;
+    bool storeSucceeds = true;
+    const char* language = "german";
+
+    std::vector<std::string> journal;
+    std::vector<vesk::SteamCallback*> registered;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> queued;
+
+    template <typename T>
+    void queue(int32_t id, const T& data) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&data);
+        queued.emplace_back(id, std::vector<uint8_t>(p, p + sizeof data));
+    }
+    // Journal lines that begin with `prefix`.
+    std::vector<std::string> calls(const std::string& prefix) const;
+};
+
+extern FakeSteam* fakeSteam;
+extern const vesk::SteamApi fakeSteamApi;
