@@ -1,17 +1,36 @@
 """The input services seen from a stand-in module: the per-frame record at its
-raw offsets, the reset slots, mouse look driven from outside with xdotool, and
-an XInput pad played by a stand-in library."""
+raw offsets, the reset slots, keys, mouse buttons and mouse look driven from
+outside with xdotool, and an XInput pad played by a stand-in library.
+
+The window must stay active while a test drives it: the tests run on a screen
+of their own, where no other program's window can take the focus."""
 import os
 import re
-import subprocess
 import time
 import unittest
 
-from harness import Collection
+from harness import Collection, OwnScreen
+
+screen = None
+
+
+def setUpModule():
+    global screen
+    screen = OwnScreen("1920x1080x24")
+
+
+def tearDownModule():
+    screen.stop()
+
+
+def collection(scenario, env=None, **kwargs):
+    return Collection(scenario=scenario, env={**screen.env, **(env or {})}, **kwargs)
 
 
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=True).stdout
+    r = screen.run("xdotool", *args)
+    assert r.returncode == 0, (args, r.stderr)
+    return r.stdout
 
 
 def pointer():
@@ -30,7 +49,7 @@ def wait_until(predicate, timeout=10):
 
 class InputSlots(unittest.TestCase):
     def test_record_and_resets_through_the_slots(self):
-        with Collection(scenario="input") as c:
+        with collection("input") as c:
             r = c.run()
         self.assertEqual(0, r.returncode, r.stderr)
         line = r.lines("readInput ")
@@ -56,7 +75,7 @@ class InputSlots(unittest.TestCase):
 
 class MouseLook(unittest.TestCase):
     def test_mouse_moves_the_look_and_the_cursor_comes_back(self):
-        with Collection(scenario="mouselook") as c:
+        with collection("mouselook") as c:
             c.start()
             c.wait_for_log("input ready")
             xdotool("search", "--sync", "--name", "Vesk Zarnel", "windowfocus", "--sync")
@@ -88,7 +107,7 @@ class MouseLook(unittest.TestCase):
 
 class KeysAndButtons(unittest.TestCase):
     def test_keys_and_mouse_buttons_from_outside_reach_the_record(self):
-        with Collection(scenario="keys") as c:
+        with collection("keys") as c:
             c.start()
             c.wait_for_log("input ready")
             xdotool("search", "--sync", "--name", "Vesk Zarnel", "windowfocus", "--sync")
@@ -120,7 +139,7 @@ class XInputPad(unittest.TestCase):
 
     def setUp(self):
         overrides = os.environ.get("WINEDLLOVERRIDES", "")
-        self.c = Collection(scenario="pad", env={"WINEDLLOVERRIDES": f"{overrides};xinput1_3=n"},
+        self.c = collection("pad", env={"WINEDLLOVERRIDES": f"{overrides};xinput1_3=n"},
                             standins=("xinput1_3.dll",))
         self.addCleanup(self.c.cleanup)
 
