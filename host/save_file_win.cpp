@@ -60,6 +60,10 @@ bool writeWhole(HANDLE h, const uint8_t* data, size_t size) {
 // every byte made it to disk.
 bool replaceSaveFile(const SaveLocation& where, const uint8_t* data, size_t size) {
     for (const std::wstring& folder : where.folders) CreateDirectoryW(folder.c_str(), nullptr);
+    // Windows will not replace a read-only file; say so before writing, as
+    // not every file system behind the API enforces it on a rename.
+    DWORD attributes = GetFileAttributesW(where.file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     const std::wstring temp = where.file + L".tmp";
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;

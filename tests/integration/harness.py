@@ -3,6 +3,10 @@
 The folder is laid out as the collection's: vesk123.exe beside 1\\vesk1.dll,
 2\\vesk2.dll and 3\\vesk3.dll (the stand-in game modules). A module runs the
 scenario named in VESK_SCENARIO and appends what it sees to vesk_test.log.
+Each collection has its own application-data folder (`appdata`): Wine sets
+APPDATA from the prefix's profile for a process started from Linux, so the
+program is started by a small Windows launcher that passes it on, as a
+Windows parent process would.
 scripts/test provides WINEPREFIX (a private prefix with a persistent
 wineserver) and DISPLAY (Xvfb); run by hand, the harness makes its own.
 """
@@ -17,6 +21,7 @@ from pathlib import Path
 
 BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "windows"))
 MODULE_DIR = BUILD_DIR / "modules"
+LAUNCHER = MODULE_DIR / "vesk_launch.exe"
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
@@ -61,6 +66,11 @@ class XServer:
             self.proc.wait()
 
 
+def windows_path(path):
+    """The Wine path of a Linux path (drive Z: is the Linux root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
 class Result:
     def __init__(self, returncode, log, stderr):
         self.returncode = returncode
@@ -78,6 +88,9 @@ class Collection:
         self.root = Path(tempfile.mkdtemp(prefix="vesk-", dir=os.environ.get("VESK_SCRATCH")))
         self.home = self.root / "home"
         self.home.mkdir()
+        self.appdata = self.root / "appdata"
+        self.appdata.mkdir()
+        self.save_file = self.appdata / "VZX" / "savegame.dat"
         self.capture = self.root / "capture.raw"
         # waveOut under Wine needs an ALSA device: a file device takes the bytes.
         (self.home / ".asoundrc").write_text(
@@ -109,13 +122,16 @@ class Collection:
         path = self.root / "vesk_test.log"
         return path.read_text().splitlines() if path.exists() else []
 
-    def run(self, *args, timeout=RUN_TIMEOUT):
-        proc = subprocess.run(["wine", "vesk123.exe", *args], cwd=self.root, env=self.env,
-                              capture_output=True, text=True, timeout=timeout)
+    def command(self, *args):
+        return ["wine", str(LAUNCHER), windows_path(self.appdata), "vesk123.exe", *args]
+
+    def run(self, *args, timeout=RUN_TIMEOUT, preexec_fn=None):
+        proc = subprocess.run(self.command(*args), cwd=self.root, env=self.env, capture_output=True, text=True,
+                              timeout=timeout, preexec_fn=preexec_fn)
         return Result(proc.returncode, self.log(), proc.stderr)
 
     def start(self, *args):
-        self.proc = subprocess.Popen(["wine", "vesk123.exe", *args], cwd=self.root, env=self.env,
+        self.proc = subprocess.Popen(self.command(*args), cwd=self.root, env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         return self.proc
 
