@@ -9,7 +9,7 @@ constexpr uint32_t bit(int n) { return 1u << n; }
 constexpr uint32_t NO_KEY = 117;
 }  // namespace
 
-const KeyBinding DEFAULT_KEY_BINDINGS[KEY_BINDING_SETS][KEY_BINDINGS_PER_SET] = {
+const KeyBinding defaultKeyBindings[KEY_BINDING_SETS][KEY_BINDINGS_PER_SET] = {
     {
         {bit(0), 2, 106},
         {bit(1), 3, 107},
@@ -46,7 +46,7 @@ const KeyBinding DEFAULT_KEY_BINDINGS[KEY_BINDING_SETS][KEY_BINDINGS_PER_SET] = 
 
 void resetKeyBindings(Settings& s, int32_t set) {
     if (set != 0 && set != 1) return;
-    std::memcpy(s.keyBindings[set], DEFAULT_KEY_BINDINGS[set], sizeof s.keyBindings[set]);
+    std::memcpy(s.keyBindings[set], defaultKeyBindings[set], sizeof s.keyBindings[set]);
 }
 
 void makeFreshSettings(Settings& s, int32_t language) {
@@ -61,8 +61,8 @@ void makeFreshSettings(Settings& s, int32_t language) {
 
 void upgradeSettings(Settings& s) {
     s.flags &= ~FLAG_OLD_FORMAT_BIT17;
-    // 0x194 up to 0x290: the module fields that changed meaning in format 60,
-    // the challenge mode and the two fields the statistics reset clears.
+    // The module fields from 0x194 up to 0x290 start over, the challenge
+    // mode and the two fields the statistics reset clears among them.
     uint8_t* block = reinterpret_cast<uint8_t*>(&s);
     std::memset(block + 0x194, 0, 0x290 - 0x194);
     const uint8_t at194[4] = {3, 3, 0, 0};

@@ -83,7 +83,7 @@ constexpr uint32_t FLAG_60FPS = 1u << 26;
 // and the modules' own bits 3, 5, 10, 21 and 25.
 constexpr uint32_t FRESH_FLAGS = 0x02201D79;
 
-extern const KeyBinding DEFAULT_KEY_BINDINGS[KEY_BINDING_SETS][KEY_BINDINGS_PER_SET];
+extern const KeyBinding defaultKeyBindings[KEY_BINDING_SETS][KEY_BINDINGS_PER_SET];
 
 // Copies default set `set` over the block's set; any other set changes nothing.
 void resetKeyBindings(Settings& s, int32_t set);

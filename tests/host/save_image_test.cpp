@@ -259,7 +259,7 @@ TEST(SaveImage, ResetKeyBindingsSlotActsOnTheLiveBlock) {
     load(FakeDisk{});
     ctx.settings.keyBindings[1][3].keyCode = 99;
     ctx.resetKeyBindings(1);
-    EXPECT_EQ(DEFAULT_KEY_BINDINGS[1][3].keyCode, ctx.settings.keyBindings[1][3].keyCode);
+    EXPECT_EQ(defaultKeyBindings[1][3].keyCode, ctx.settings.keyBindings[1][3].keyCode);
     ASSERT_NE(nullptr, ctx.getCredits);
 }
 

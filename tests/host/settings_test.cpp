@@ -19,7 +19,7 @@ TEST(Settings, ResetKeyBindingsTouchesOnlyTheNamedSet) {
         Settings before = s;
         resetKeyBindings(s, set);
         for (int32_t other = 0; other < KEY_BINDING_SETS; ++other) {
-            const void* want = other == set ? DEFAULT_KEY_BINDINGS[other] : before.keyBindings[other];
+            const void* want = other == set ? defaultKeyBindings[other] : before.keyBindings[other];
             EXPECT_EQ(0, std::memcmp(want, s.keyBindings[other], sizeof s.keyBindings[other])) << set;
         }
         // Nothing outside the key bindings moves.
