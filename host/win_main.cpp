@@ -15,6 +15,7 @@
 #include "host/game_modules.h"
 #include "host/host_context.h"
 #include "host/module_loader.h"
+#include "host/save_image.h"
 #include "host/window.h"
 #include "input/input_startup.h"
 #include "online/store_startup.h"
@@ -141,7 +142,7 @@ static int hostMain(HINSTANCE instance, const char* line) {
     int32_t first = chooseFirstGame(cmd, flagsWord());
     setCurrentGame(first);
     setNextGame(first);
-    runSavePatchPass(c, gameModules);
+    runSavePatchPass(c, gameModules, storeLiveSettingsInImage);
 
     runMainLoop();
     shutDown(started);

@@ -41,6 +41,12 @@
 #define SLOT_UPDATE_ACHIEVEMENTS 92
 #define SLOT_SET_ACHIEVEMENT_STAT 93
 #define SLOT_RESET_ACHIEVEMENT_STATS 94
+#define SLOT_IS_SAVE_FILE_CURRENT 21
+#define SLOT_GET_SAVE_SLOT 22
+#define SLOT_WRITE_SAVE_FILE 24
+#define SLOT_SAVE_GAME 25
+#define SLOT_GET_GAME_SLOT 26
+#define SLOT_GET_CREDITS 30
 #define SLOT_WRITE_EMPTY_STRING 95
 /* Settings block at 0x850: challenge mode at +0x244, two module fields that
  * the statistics reset clears at +0x248 (byte) and +0x270 (int32). */
@@ -50,6 +56,9 @@
 #define RECORD_SIZE 0xBA0
 #define FIELD_LANGUAGE 0x850
 #define FIELD_WINDOW_RECT 0x864
+#define SETTINGS_OFFSET 0x850
+#define SETTINGS_BRIGHTNESS 0x008
+#define SAVE_SLOT_SIZE 26624
 
 static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
 
@@ -64,6 +73,14 @@ typedef const char* (*NameFn)(void);
 typedef char* (*FindFn)(const char*, const char*, const char*, char*);
 typedef uint32_t (*TicksFn)(int32_t*);
 typedef void (*SetStatFn)(int32_t, int32_t);
+typedef void* (*GetSaveSlotFn)(int32_t, int32_t);
+typedef int32_t (*SaveGameFn)(int32_t, const void*);
+typedef void* (*GetGameSlotFn)(int32_t);
+typedef struct {
+    const char* text;
+    int32_t style;
+} CreditLine;
+typedef const CreditLine* (*GetCreditsFn)(int32_t*);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -290,6 +307,52 @@ __attribute__((unused)) static void runAchievementScript(uint8_t* ctx) {
     }
 }
 
+static int32_t callInt(uint8_t* ctx, int n) { return ((IntFn)slot(ctx, n))(); }
+
+/* The save file where the host keeps it without a store account. */
+static void saveFilePath(char* out, size_t size) {
+    const char* appData = getenv("APPDATA");
+    snprintf(out, size, "%s\\VZX\\savegame.dat", appData ? appData : "");
+}
+
+/* saveGame into slot 5 of the current game, plus the credits table. */
+__attribute__((unused)) static void saveGameScenario(uint8_t* ctx) {
+    static uint8_t data[SAVE_SLOT_SIZE];
+    memset(data, 0xA0 + GAME_INDEX, sizeof data);
+    int32_t current = callInt(ctx, SLOT_IS_SAVE_FILE_CURRENT);
+    void* gameSlot = ((GetGameSlotFn)slot(ctx, SLOT_GET_GAME_SLOT))(5);
+    void* saveSlot = ((GetSaveSlotFn)slot(ctx, SLOT_GET_SAVE_SLOT))(currentGame(ctx), 5);
+    int32_t result = ((SaveGameFn)slot(ctx, SLOT_SAVE_GAME))(5, data);
+    logLine("saveGame current=%d result=%d sameSlot=%d", current, result, gameSlot == saveSlot);
+    int32_t count = 0;
+    const CreditLine* rows = ((GetCreditsFn)slot(ctx, SLOT_GET_CREDITS))(&count);
+    logLine("credits %d first=%s end=%s", count, rows[0].text, rows[count].text ? "text" : "null");
+}
+
+/* saveSettings twice, the file replaced by a marker in between: the second
+ * call must leave it alone. Then a change is saved. */
+__attribute__((unused)) static void saveSettingsScenario(uint8_t* ctx) {
+    char path[MAX_PATH];
+    saveFilePath(path, sizeof path);
+    int32_t first = callInt(ctx, SLOT_SAVE_SETTINGS);
+    FILE* f = fopen(path, "wb");
+    if (f) {
+        fputs("marker", f);
+        fclose(f);
+    }
+    int32_t second = callInt(ctx, SLOT_SAVE_SETTINGS);
+    char seen[16] = {0};
+    f = fopen(path, "rb");
+    if (f) {
+        fread(seen, 1, sizeof seen - 1, f);
+        fclose(f);
+    }
+    int32_t brightness = 7;
+    memcpy(ctx + SETTINGS_OFFSET + SETTINGS_BRIGHTNESS, &brightness, 4);
+    int32_t third = callInt(ctx, SLOT_SAVE_SETTINGS);
+    logLine("saveSettings %d %d %d untouched=%d", first, second, third, !strcmp(seen, "marker"));
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -318,6 +381,16 @@ __declspec(dllexport) void run(uint8_t* ctx) {
     } else if (!strcmp(s, "quit")) {
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
+    } else if (!strcmp(s, "savegame")) {
+        saveGameScenario(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "savesettings")) {
+        saveSettingsScenario(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "writesave")) {
+        int32_t current = callInt(ctx, SLOT_IS_SAVE_FILE_CURRENT);
+        logLine("writeSaveFile current=%d result=%d", current, callInt(ctx, SLOT_WRITE_SAVE_FILE));
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
     } else if (!strcmp(s, "badnext")) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
