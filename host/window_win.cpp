@@ -73,4 +73,15 @@ void pumpMessages() {
 
 void* mainWindowHandle() { return mainWindow; }
 
+// Placeholder until the window procedure tracks WM_SIZE: reads the client
+// rectangle now.
+static int32_t clientExtent(bool width) {
+    RECT r = {};
+    if (mainWindow) GetClientRect(mainWindow, &r);
+    int32_t v = width ? r.right - r.left : r.bottom - r.top;
+    return v < 8 ? 8 : v;
+}
+int32_t clientWidth() { return clientExtent(true); }
+int32_t clientHeight() { return clientExtent(false); }
+
 }  // namespace vesk
