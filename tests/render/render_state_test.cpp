@@ -272,9 +272,10 @@ void randomizedReplay(bool cache, uint32_t seed) {
         ASSERT_EQ(s.depthWrite != 0, fake.depthMask);
         ASSERT_EQ(POLYGON_OFFSET_FACTORS[s.polygonOffset], fake.offsetFactor);
         ASSERT_EQ(s.blendMode != 0, fake.enabled.count(GL_BLEND) == 1);
-        if (s.blendMode == 2) ASSERT_EQ(GLenum(GL_ONE), fake.blendDst);
-        if (s.blendMode == 1 || s.blendMode == 5) ASSERT_EQ(GLenum(GL_ONE_MINUS_SRC_ALPHA), fake.blendDst);
-        if (s.blendMode == 3) ASSERT_EQ(GLenum(GL_FUNC_REVERSE_SUBTRACT), fake.blendEquation);
+        const GLenum wantDst[6] = {fake.blendDst, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA};
+        const GLenum wantEquation[6] = {fake.blendEquation, GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD, GL_FUNC_ADD};
+        ASSERT_EQ(wantDst[s.blendMode], fake.blendDst);
+        ASSERT_EQ(wantEquation[s.blendMode], fake.blendEquation);
         for (unsigned u = 0; u < 4; ++u) {
             int slot = s.textureSlots[u];
             GLenum target = textureSlotTable[slot].kind == TEXTURE_VOLUME ? GL_TEXTURE_3D : GL_TEXTURE_2D_ARRAY;

@@ -94,7 +94,9 @@ TEST(ShaderPrograms, LogLinesAndFailedPrograms) {
         EXPECT_EQ(k.usable, shaderPrograms[0].usable) << k.shaderLog << k.programLog;
         std::string log = k.shaderLog.empty() ? k.programLog : k.shaderLog;
         EXPECT_EQ(k.printed, out.find("! shader: " + log + "\n") != std::string::npos) << out.substr(0, 80);
-        if (!k.usable) EXPECT_EQ(-1, indexOf(fake.calls, "useProgram", false));
+        if (!k.usable) {
+            EXPECT_EQ(-1, indexOf(fake.calls, "useProgram", false));
+        }
     }
 }
 
