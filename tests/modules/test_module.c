@@ -7,6 +7,7 @@
  * given, written out here from the record's layout table, never through the
  * host's own header: a layout mistake on either side shows up as a failure. */
 #include <windows.h>
+#include <GL/gl.h>
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -26,6 +27,9 @@
 #define SLOT_REQUEST_QUIT 18
 #define SLOT_PUMP_MESSAGES 19
 #define SLOT_WRITE_EMPTY_STRING 95
+#define SLOT_PRESENT_FRAME 33
+#define SLOT_BEGIN_FRAME 37
+#define OFFSET_VSYNC 0x834
 #define RECORD_SIZE 0xBA0
 
 static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
@@ -107,6 +111,42 @@ __attribute__((unused)) static void waitForTest(uint8_t* ctx) {
     logLine("timeout module=%d", GAME_INDEX);
 }
 
+/* The renderer's context is current on this thread while a module runs, so
+ * the module may look at GL itself. */
+typedef int(WINAPI* GetSwapIntervalFn)(void);
+typedef void(WINAPI* GetAttachmentParameterFn)(GLenum, GLenum, GLenum, GLint*);
+
+__attribute__((unused)) static void logPixel(const char* what) {
+    GLubyte px[4] = {0, 0, 0, 0};
+    glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    logLine("%s %d %d %d", what, px[0], px[1], px[2]);
+}
+
+__attribute__((unused)) static void frameScenario(uint8_t* ctx) {
+    GetSwapIntervalFn getInterval = (GetSwapIntervalFn)(void*)wglGetProcAddress("wglGetSwapIntervalEXT");
+    GetAttachmentParameterFn attachment =
+        (GetAttachmentParameterFn)(void*)wglGetProcAddress("glGetFramebufferAttachmentParameteriv");
+    GLint encoding = 0;
+    if (attachment) attachment(0x8CA9 /* draw framebuffer */, 0x0402 /* back left */, 0x8210 /* colour encoding */, &encoding);
+    logLine("encoding 0x%X", encoding);
+    IntFn present = (IntFn)slot(ctx, SLOT_PRESENT_FRAME);
+    SetIntFn beginFrame = (SetIntFn)slot(ctx, SLOT_BEGIN_FRAME);
+    int32_t* vsync = (int32_t*)(ctx + OFFSET_VSYNC);
+    int32_t result = present();
+    logLine("present result=%d interval=%d", result != 0, getInterval ? getInterval() : -9);
+    *vsync = !*vsync;
+    logLine("vsync changed interval=%d", getInterval ? getInterval() : -9);
+    present();
+    logLine("next present interval=%d", getInterval ? getInterval() : -9);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    beginFrame(2);
+    logPixel("after flags 2");
+    beginFrame(1);
+    logPixel("after flags 1");
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -118,6 +158,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
     } else if (!strcmp(s, "quit")) {
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
+    } else if (!strcmp(s, "frame")) {
+        frameScenario(ctx);
     } else if (!strcmp(s, "badnext")) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
