@@ -9,11 +9,15 @@
 #include "host/host_context.h"
 #include "host/window.h"
 #include "render/dds_slot_loader.h"
+#include "render/draw_mode.h"
 #include "render/frame.h"
 #include "render/gl_api.h"
 #include "render/gl_context_win.h"
+#include "render/geometry.h"
+#include "render/matrix_services.h"
 #include "render/noise_volume.h"
 #include "render/render_objects.h"
+#include "render/render_size.h"
 #include "render/render_state.h"
 #include "render/shader_program.h"
 #include "render/texture_slot_table.h"
@@ -44,6 +48,37 @@ void resetRenderSizeService() { setRenderSize(clientWidth(), clientHeight()); }
 int32_t presentFrameService() { return presentFrame(hostContext.vsync); }
 void beginFrameService(int32_t flags) { beginFrame(flags, (flagsWord() & FLAG_HD_MODE) != 0); }
 
+// The scissor flips against the height the modules see as the render height.
+void setScissorService(int32_t x, int32_t y, int32_t width, int32_t height) {
+    HostContext& c = hostContext;
+    setScissor(x, y, width, height, c.getRenderHeight ? c.getRenderHeight() : renderTargetHeight);
+}
+
+void drawIndexedService(MeshBuffers* mesh, uint32_t first, uint32_t count) {
+    drawIndexed(mesh, first, count, hostContext.settings.brightness);
+}
+
+void selectDrawModeService(int32_t type, const float* params, int32_t blend) {
+    HostContext& c = hostContext;
+    DrawModeInputs in = {c.shaderParamDefault, c.useHdPages, c.getCurrentGame ? c.getCurrentGame() : 0};
+    selectDrawMode(type, params, blend, in);
+}
+
+void writeMatrixServices(HostContext& c) {
+    c.useOrthoProjection = useOrthoProjection;
+    c.setViewMatrix = setViewMatrix;
+    c.setModelMatrix = setModelMatrix;
+    c.captureShadowMatrix = captureShadowMatrix;
+    c.setShaderScalar = setShaderScalar;
+    c.setClearColor = setClearColor;
+    c.setShaderColor = setShaderColor;
+    c.setShaderTime = setShaderTime;
+    c.setShaderConstants = setShaderConstants;
+    c.setShaderArray = setShaderArray;
+    c.setShaderArrays = setShaderArrays;
+    c.selectDrawMode = selectDrawModeService;
+}
+
 bool initRenderer(HWND window, const char*& error) {
     HostContext& c = hostContext;
     c.shutdownRenderer = shutdownRendererService;
@@ -51,6 +86,15 @@ bool initRenderer(HWND window, const char*& error) {
     c.presentFrame = presentFrameService;
     c.noOp35 = c.noOp36 = c.noOp48 = c.noOp49 = c.noOp55 = c.noOp56 = noOp;
     c.beginFrame = beginFrameService;
+    c.setPerspective = setPerspective;
+    c.setOrtho = setOrtho;
+    c.setScissor = setScissorService;
+    c.setViewport = setViewport;
+    c.uploadDynamicGeometry = uploadDynamicGeometry;
+    c.drawIndexed = drawIndexedService;
+    c.getShadowBiasMatrix = getShadowBiasMatrix;
+    c.createMesh = createMesh;
+    c.destroyMesh = destroyMesh;
 
     if (!createGlContext(window, error)) return false;
     glReady = true;
@@ -119,8 +163,9 @@ void loadStartupTextures() {
 
 bool startRenderer(const char*& error) {
     if (!initRenderer(static_cast<HWND>(mainWindowHandle()), error)) return false;
+    writeMatrixServices(hostContext);
     loadStartupTextures();
-    renderState.shadow = renderState.shadowMatrix;
+    resetUniformPointers();
     // Without this the render height stays 0 until the first size message
     // and the scissor flip hides every draw.
     resetRenderSizeService();

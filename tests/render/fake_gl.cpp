@@ -78,7 +78,9 @@ void APIENTRY genBuffers(GLsizei n, GLuint* out) { genNames("genBuffers", n, out
 void APIENTRY genSamplers(GLsizei n, GLuint* out) { genNames("genSamplers", n, out); }
 void APIENTRY genFramebuffers(GLsizei n, GLuint* out) { genNames("genFramebuffers", n, out); }
 void APIENTRY bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
-    rec("bufferData " + hex(target) + " " + num(double(size)) + " " + (data ? "data" : "null") + " " + hex(usage));
+    // Data shows as its first byte, so a test can tell where it was taken from.
+    std::string what = data ? "data:" + num(*static_cast<const uint8_t*>(data)) : "null";
+    rec("bufferData " + hex(target) + " " + num(double(size)) + " " + what + " " + hex(usage));
 }
 void APIENTRY enableVertexAttribArray(GLuint i) { rec("enableVertexAttribArray " + num(i)); }
 void APIENTRY vertexAttribPointer(GLuint i, GLint n, GLenum type, GLboolean norm, GLsizei stride, const void* p) {
@@ -111,6 +113,23 @@ void APIENTRY deleteProgram(GLuint p) { rec("deleteProgram " + num(p)); }
 void APIENTRY deleteTextures(GLsizei n, const GLuint* t) { rec("deleteTextures " + num(n) + " " + num(*t)); }
 void APIENTRY deleteFramebuffers(GLsizei n, const GLuint* f) { rec("deleteFramebuffers " + num(n) + " " + num(*f)); }
 void APIENTRY deleteSamplers(GLsizei n, const GLuint* s) { rec("deleteSamplers " + num(n) + " " + num(*s)); }
+void APIENTRY bufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void*) {
+    rec("bufferSubData " + hex(target) + " " + num(double(offset)) + " " + num(double(size)));
+}
+void APIENTRY drawElements(GLenum mode, GLsizei count, GLenum type, const void* offset) {
+    rec("drawElements " + hex(mode) + " " + num(count) + " " + hex(type) + " " +
+        num(double(reinterpret_cast<uintptr_t>(offset))));
+}
+void APIENTRY deleteVertexArrays(GLsizei n, const GLuint* a) {
+    rec("deleteVertexArrays " + num(n) + " " + num(*a));
+    for (GLsizei i = 0; i < n; ++i)
+        if (fake.vertexArray == a[i]) fake.vertexArray = 0;  // deleting the bound array unbinds it
+}
+void APIENTRY deleteBuffers(GLsizei n, const GLuint* b) {
+    rec("deleteBuffers " + num(n) + " " + num(b[0]) + " " + num(b[1]));
+}
+void APIENTRY scissor(GLint x, GLint y, GLsizei w, GLsizei h) { rec("scissor " + num(x) + " " + num(y) + " " + num(w) + " " + num(h)); }
+void APIENTRY viewport(GLint x, GLint y, GLsizei w, GLsizei h) { rec("viewport " + num(x) + " " + num(y) + " " + num(w) + " " + num(h)); }
 int APIENTRY swapIntervalEXT(int i) { rec("swapIntervalEXT " + num(i)); return 1; }
 int swapBuffers() { rec("swapBuffers"); return fake.swapResult; }
 
@@ -166,6 +185,12 @@ void installFakeGl() {
     gl.deleteTextures = deleteTextures;
     gl.deleteFramebuffers = deleteFramebuffers;
     gl.deleteSamplers = deleteSamplers;
+    gl.bufferSubData = bufferSubData;
+    gl.drawElements = drawElements;
+    gl.deleteVertexArrays = deleteVertexArrays;
+    gl.deleteBuffers = deleteBuffers;
+    gl.scissor = scissor;
+    gl.viewport = viewport;
     gl.swapIntervalEXT = swapIntervalEXT;
     gl.swapBuffers = swapBuffers;
 }
