@@ -47,5 +47,44 @@ class Renderer(unittest.TestCase):
         self.assertNotIn("! shader:", out)
 
 
+class Scene(unittest.TestCase):
+    """Polygons, a mesh, culling and the scissor, drawn by the stand-in
+    module; where each lands is computed here from the projection formulas
+    (perspective with t = 1, camera at the origin looking along +z, screen y
+    pointing down)."""
+
+    W, H = 640, 360
+
+    def window_point(self, x, y, z):
+        """A world point to bottom-up window pixels."""
+        return (round((self.H * x / (self.W * z) + 1) / 2 * self.W), round((1 - y / z) / 2 * self.H))
+
+    def test_scene_pixels(self):
+        W, H = self.W, self.H
+        expected = {
+            self.window_point(-120, 0, 400): (255, 0, 0),    # red quad, facing the camera
+            self.window_point(-30, 0, 400): (0, 0, 0),       # just right of its edge
+            self.window_point(120, 0, 400): (0, 0, 0),       # green quad facing away: culled
+            self.window_point(0, 160, 400): (0, 0, 255),     # the mesh
+            self.window_point(0, 110, 400): (0, 0, 0),       # above the mesh
+            (W // 8, H - H // 8): (255, 255, 255),           # inside the top-left scissor quarter
+            (W // 8, H // 8): (0, 0, 0),                     # the bottom-left quarter: not drawn
+            (W // 4 + 4, H - H // 8): (0, 0, 0),             # right of the scissor
+            (W // 8, H - H // 4 - 4): (0, 0, 0),             # below it
+        }
+        points = ";".join(f"{x},{y}" for x, y in expected)
+        with Collection(scenario="scene", env={"VESK_POINTS": points}) as c:
+            r = c.run("-width", str(W), "-height", str(H))
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.assertEqual([f"size {W} {H}"], r.lines("size "))
+        got = {}
+        for line in r.lines("pixel "):
+            _, x, y, *rgb = line.split()
+            got[(int(x), int(y))] = tuple(int(v) for v in rgb)
+        for point, want in expected.items():
+            for a, b in zip(want, got[point]):
+                self.assertLessEqual(abs(a - b), 2, f"{point}: {got[point]} != {want}")
+
+
 if __name__ == "__main__":
     unittest.main()
