@@ -1,8 +1,10 @@
 """The renderer in the real program: context and framebuffer, present with
 the vertical-sync setting, frame begin, and start-up without OpenGL 3.2."""
+import re
+import subprocess
 import unittest
 
-from harness import Collection
+from harness import BUILD_DIR, Collection, wait_for_window
 
 GL_SRGB = 0x8C40
 
@@ -84,6 +86,37 @@ class Scene(unittest.TestCase):
         for point, want in expected.items():
             for a, b in zip(want, got[point]):
                 self.assertLessEqual(abs(a - b), 2, f"{point}: {got[point]} != {want}")
+
+    def test_screenshot_of_the_window_shows_the_scene(self):
+        """Seen from outside through the X server, not through GL."""
+        W, H = self.W, self.H
+        with Collection(scenario="scene", env={"VESK_HOLD": "1"}) as c:
+            c.start("-width", str(W), "-height", str(H))
+            c.wait_for_log("^presented")
+            self.assertTrue(wait_for_window("Vesk Zarnel I"))
+            info = subprocess.run(["xwininfo", "-name", "Vesk Zarnel I"], capture_output=True, text=True).stdout
+            field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+            # The X window holds the frame Wine draws: equal side borders,
+            # the caption on top.
+            border = (field("Width") - W) // 2
+            left = field("Absolute upper-left X") + border
+            top = field("Absolute upper-left Y") + field("Height") - H - border
+            shot = BUILD_DIR / "scene.png"
+            subprocess.run(["import", "-window", "root", "-crop", f"{W}x{H}+{left}+{top}", "+repage", "-strip",
+                            str(shot)], check=True)
+            c.go(0, "end")
+            self.assertEqual(0, c.wait().returncode)
+        def pixel(x, y):  # top-down screenshot coordinates
+            out = subprocess.run(["convert", str(shot), "-format", f"%[fx:int(255*p{{{x},{y}}}.r)] "
+                                  f"%[fx:int(255*p{{{x},{y}}}.g)] %[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
+                                 capture_output=True, text=True, check=True).stdout
+            return tuple(int(v) for v in out.split())
+        x, y = self.window_point(-120, 0, 400)
+        self.assertEqual((255, 0, 0), pixel(x, H - 1 - y))
+        x, y = self.window_point(0, 160, 400)
+        self.assertEqual((0, 0, 255), pixel(x, H - 1 - y))
+        self.assertEqual((255, 255, 255), pixel(W // 8, H // 8))
+        self.assertEqual((0, 0, 0), pixel(W // 8, H - H // 8))
 
 
 if __name__ == "__main__":

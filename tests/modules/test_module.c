@@ -199,9 +199,10 @@ static void logPixelAt(const char* what, int x, int y) {
     logLine("%s %d %d %d", what, px[0], px[1], px[2]);
 }
 
-/* Polygons through the whole matrix chain, a mesh, culling and the scissor.
- * The test computes where each lands from the projection formulas. */
-__attribute__((unused)) static void sceneScenario(uint8_t* ctx) {
+/* Polygons through the whole matrix chain, a mesh, culling and the scissor,
+ * then one present. The test computes where each lands from the projection
+ * formulas; the pixels it asks for are logged before the present. */
+__attribute__((unused)) static void drawScene(uint8_t* ctx) {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     int w = vp[2], h = vp[3];
@@ -256,6 +257,14 @@ __attribute__((unused)) static void sceneScenario(uint8_t* ctx) {
         if (points) ++points;
     }
     ((IntFn)slot(ctx, SLOT_PRESENT_FRAME))();
+}
+
+__attribute__((unused)) static void sceneScenario(uint8_t* ctx) {
+    drawScene(ctx);
+    if (getenv("VESK_HOLD")) {
+        logLine("presented");
+        waitForTest(ctx);
+    }
     ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
@@ -278,7 +287,13 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
     } else {
-        /* demo and switch: game 1 -> 2 -> 3, then the third ends the program. */
+        /* demo and switch: game 1 -> 2 -> 3, then the third ends the program;
+         * the demo shows the scene for a moment in each. */
+        if (!strcmp(s, "demo"))
+            for (int frame = 0; frame < 30; ++frame) {
+                ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+                drawScene(ctx);
+            }
         if (GAME_INDEX < 2) ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(GAME_INDEX + 1);
     }
     logLine("return module=%d", GAME_INDEX);
