@@ -2,6 +2,8 @@
 //  1. GL calls per draw for a synthetic frame script, with the render-state
 //     cache on and forced off (recording fake).
 //  2. CPU time per draw for the same script on the machine's GL.
+//  4. Frames per second for a fixed scene streamed through the dynamic
+//     buffers, rewriting them in place against orphaning them first.
 //  3. Start-up to the first presented frame, and building the programs with
 //     every compile and link issued before any status is read against a
 //     build that reads each status right away.
@@ -14,7 +16,10 @@
 #include <vector>
 
 #include "fake_gl.h"
+#include "render/draw_mode.h"
 #include "render/frame.h"
+#include "render/geometry.h"
+#include "render/matrix_services.h"
 #include "render/gl_api.h"
 #include "render/gl_context_win.h"
 #include "render/render_objects.h"
@@ -178,6 +183,53 @@ int main() {
         }
     std::printf("CPU time per draw on this GL (us), cache on / off: %.2f / %.2f = %.2f\n", perDraw[0], perDraw[1],
                 perDraw[0] / perDraw[1]);
+    // A fixed scene of 2000 quads, streamed every frame.
+    constexpr uint32_t QUADS = 2000;
+    std::vector<uint8_t> vertices(QUADS * 4 * 40);
+    std::vector<uint32_t> indices(QUADS * 6);
+    for (uint32_t q = 0; q < QUADS; ++q) {
+        for (int c = 0; c < 4; ++c) {
+            float* xyz = reinterpret_cast<float*>(&vertices[(q * 4 + c) * 40]);
+            xyz[0] = -1.0f + (q % 50) * 0.04f + (c == 1 || c == 2 ? 0.03f : 0.0f);
+            xyz[1] = -1.0f + (q / 50) * 0.05f + (c >= 2 ? 0.04f : 0.0f);
+            xyz[2] = 0.0f;
+            std::memset(&vertices[(q * 4 + c) * 40 + 36], 0xFF, 4);
+        }
+        const uint32_t quad[6] = {0, 2, 1, 0, 3, 2};
+        for (int i = 0; i < 6; ++i) indices[q * 6 + i] = q * 4 + quad[i];
+    }
+    resetState();
+    resetUniformPointers();
+    const int32_t identity12[12] = {16384, 0, 0, 0, 0, 16384, 0, 0, 0, 0, 16384, 0};
+    setViewMatrix(identity12);
+    setModelMatrix(identity12);
+    setOrtho(-1, 1, -1, 1, -1, 1);
+    useOrthoProjection();
+    double fps[2];
+    for (int round = 0; round < 4; ++round)
+        for (int orphan = 0; orphan < 2; ++orphan) {
+            gl.finish();
+            auto a = Clock::now();
+            const int frames = 60;
+            for (int f = 0; f < frames; ++f) {
+                beginFrame(3, false);
+                if (orphan) {
+                    gl.bindVertexArray(rendererContext.defaultVertexArray);
+                    gl.bufferData(GL_ELEMENT_ARRAY_BUFFER, DYNAMIC_INDEX_BYTES, nullptr, GL_DYNAMIC_DRAW);
+                    gl.bufferData(GL_ARRAY_BUFFER, DYNAMIC_VERTEX_BYTES, nullptr, GL_DYNAMIC_DRAW);
+                }
+                uploadDynamicGeometry(indices.data(), static_cast<uint32_t>(indices.size()), vertices.data(), QUADS * 4);
+                selectDrawMode(62, nullptr, 0, {2.0f, 0, 0});
+                drawIndexed(nullptr, 0, static_cast<uint32_t>(indices.size()), 0);
+                presentFrame(0);
+            }
+            gl.finish();
+            auto b = Clock::now();
+            fps[orphan] = frames / seconds(a, b);  // the last round counts
+        }
+    std::printf("streamed scene, frames per second, in place / orphaned: %.1f / %.1f = %.2f\n", fps[0], fps[1],
+                fps[0] / fps[1]);
+
     deleteRenderObjects();
     destroyGlContext();
     DestroyWindow(window);
