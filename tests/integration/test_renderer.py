@@ -1,10 +1,11 @@
 """The renderer in the real program: context and framebuffer, present with
 the vertical-sync setting, frame begin, and start-up without OpenGL 3.2."""
+import os
 import re
 import subprocess
 import unittest
 
-from harness import BUILD_DIR, Collection, wait_for_window
+from harness import BUILD_DIR, Collection, XServer
 
 GL_SRGB = 0x8C40
 
@@ -88,24 +89,31 @@ class Scene(unittest.TestCase):
                 self.assertLessEqual(abs(a - b), 2, f"{point}: {got[point]} != {want}")
 
     def test_screenshot_of_the_window_shows_the_scene(self):
-        """Seen from outside through the X server, not through GL."""
+        """Seen from outside through the X server, not through GL. An X server
+        of its own, so no window of a test running beside it can cover this one."""
         W, H = self.W, self.H
-        with Collection(scenario="scene", env={"VESK_HOLD": "1"}) as c:
-            c.start("-width", str(W), "-height", str(H))
-            c.wait_for_log("^presented")
-            self.assertTrue(wait_for_window("Vesk Zarnel I"))
-            info = subprocess.run(["xwininfo", "-name", "Vesk Zarnel I"], capture_output=True, text=True).stdout
-            field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
-            # The X window holds the frame Wine draws: equal side borders,
-            # the caption on top.
-            border = (field("Width") - W) // 2
-            left = field("Absolute upper-left X") + border
-            top = field("Absolute upper-left Y") + field("Height") - H - border
-            shot = BUILD_DIR / "scene.png"
-            subprocess.run(["import", "-window", "root", "-crop", f"{W}x{H}+{left}+{top}", "+repage", "-strip",
-                            str(shot)], check=True)
-            c.go(0, "end")
-            self.assertEqual(0, c.wait().returncode)
+        xserver = XServer("1280x720x24")
+        x_env = dict(os.environ, DISPLAY=xserver.display)
+        try:
+            with Collection(scenario="scene", env={"VESK_HOLD": "1", "DISPLAY": xserver.display}) as c:
+                c.start("-width", str(W), "-height", str(H))
+                c.wait_for_log("^presented")
+                info = subprocess.run(["xwininfo", "-name", "Vesk Zarnel I"], capture_output=True, text=True,
+                                      env=x_env).stdout
+                field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+                # The X window holds the frame Wine draws: equal side borders,
+                # the caption on top.
+                border = (field("Width") - W) // 2
+                left = field("Absolute upper-left X") + border
+                top = field("Absolute upper-left Y") + field("Height") - H - border
+                shot = BUILD_DIR / "scene.png"
+                subprocess.run(["import", "-window", "root", "-crop", f"{W}x{H}+{left}+{top}", "+repage", "-strip",
+                                str(shot)], check=True, env=x_env)
+                c.go(0, "end")
+                self.assertEqual(0, c.wait().returncode)
+        finally:
+            xserver.stop()
+
         def pixel(x, y):  # top-down screenshot coordinates
             out = subprocess.run(["convert", str(shot), "-format", f"%[fx:int(255*p{{{x},{y}}}.r)] "
                                   f"%[fx:int(255*p{{{x},{y}}}.g)] %[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
