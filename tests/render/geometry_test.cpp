@@ -8,6 +8,7 @@
 #include "render/render_state.h"
 #include "render/renderer_context.h"
 #include "render/shader_program.h"
+#include "render/vertex_format.h"
 
 namespace vesk {
 namespace {
@@ -132,6 +133,44 @@ TEST_F(Geometry, DestroyedMeshIsNeverAssumedBound) {
     destroyMesh(again);
     drawIndexed(nullptr, 0, 3, 0);
     EXPECT_EQ(1u, fake.vertexArray);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// The five layouts as the modules build their vertices: location, components,
+// type, normalised, offset; the stride follows from the format.
+TEST(VertexFormats, LayoutsMatchTheSharedTable) {
+    const char* F = "0x1406", *UB = "0x1401", *S = "0x1402";
+    struct Attr {
+        int location, components;
+        const char* type;
+        int normalised, offset;
+    };
+    const std::vector<std::pair<int, std::vector<Attr>>> formats = {
+        {40, {{0, 3, F, 0, 0}, {1, 4, UB, 1, 12}, {2, 4, S, 0, 16}, {3, 4, S, 0, 24}, {4, 4, UB, 1, 32}, {5, 4, UB, 1, 36}}},
+        {20, {{0, 4, S, 0, 0}, {2, 4, UB, 0, 8}, {4, 4, UB, 1, 12}, {5, 4, UB, 1, 16}}},
+        {28, {{0, 3, F, 0, 0}, {2, 4, S, 0, 12}, {4, 4, UB, 0, 20}, {5, 4, UB, 1, 24}}},
+        {40, {{0, 3, F, 0, 0}, {3, 4, S, 0, 12}, {1, 4, UB, 1, 20}, {2, 4, UB, 1, 24}, {4, 4, UB, 1, 28},
+              {5, 4, UB, 1, 32}, {6, 4, UB, 1, 36}}},
+        {36, {{0, 3, F, 0, 0}, {2, 4, S, 0, 12}, {4, 4, UB, 0, 20}, {5, 4, UB, 1, 24}, {7, 2, F, 0, 28}}},
+    };
+    for (int format = -1; format <= 5; ++format) {
+        installFakeGl();
+        setVertexLayout(format);
+        int row = format >= 1 && format <= 4 ? format : 0;  // anything else is format 0
+        std::vector<std::string> want;
+        for (const Attr& a : formats[row].second) {
+            want.push_back("enableVertexAttribArray " + std::to_string(a.location));
+            want.push_back("vertexAttribPointer " + std::to_string(a.location) + " " + std::to_string(a.components) +
+                           " " + a.type + " " + std::to_string(a.normalised) + " " +
+                           std::to_string(formats[row].first) + " " + std::to_string(a.offset));
+        }
+        EXPECT_EQ(want, fake.take()) << "format " << format;
+    }
 }
 
 }  // namespace
