@@ -12,7 +12,7 @@ GL_SRGB = 0x8C40
 
 class Renderer(unittest.TestCase):
     def frame(self, *args):
-        with Collection(scenario="frame") as c:
+        with Collection(windowed=True, scenario="frame") as c:
             r = c.run(*args)
         self.assertEqual(0, r.returncode, r.stderr)
         return r
@@ -36,14 +36,14 @@ class Renderer(unittest.TestCase):
 
     def test_no_core_context_ends_the_run_with_code_1(self):
         # Mesa offering only OpenGL 3.1 refuses the 3.2 core context.
-        with Collection(scenario="frame", env={"MESA_GL_VERSION_OVERRIDE": "3.1"}) as c:
+        with Collection(windowed=True, scenario="frame", env={"MESA_GL_VERSION_OVERRIDE": "3.1"}) as c:
             r = c.run()
         self.assertEqual(1, r.returncode)
         self.assertIn("OpenGL 3.2 core context could not be created", r.stderr)
         self.assertEqual([], r.log, "no module may run")
 
     def test_shaders_build_without_log_lines(self):
-        with Collection(scenario="quit") as c:
+        with Collection(windowed=True, scenario="quit") as c:
             proc = c.start()
             out, _ = proc.communicate(timeout=60)
         self.assertEqual(0, proc.returncode)
@@ -76,7 +76,7 @@ class Scene(unittest.TestCase):
             (W // 8, H - H // 4 - 4): (0, 0, 0),             # below it
         }
         points = ";".join(f"{x},{y}" for x, y in expected)
-        with Collection(scenario="scene", env={"VESK_POINTS": points}) as c:
+        with Collection(windowed=True, scenario="scene", env={"VESK_POINTS": points}) as c:
             r = c.run("-width", str(W), "-height", str(H))
         self.assertEqual(0, r.returncode, r.stderr)
         self.assertEqual([f"size {W} {H}"], r.lines("size "))
@@ -95,7 +95,7 @@ class Scene(unittest.TestCase):
         xserver = XServer("1280x720x24")
         x_env = dict(os.environ, DISPLAY=xserver.display)
         try:
-            with Collection(scenario="scene", env={"VESK_HOLD": "1", "DISPLAY": xserver.display}) as c:
+            with Collection(windowed=True, scenario="scene", env={"VESK_HOLD": "1", "DISPLAY": xserver.display}) as c:
                 c.start("-width", str(W), "-height", str(H))
                 c.wait_for_log("^presented")
                 info = subprocess.run(["xwininfo", "-name", "Vesk Zarnel I"], capture_output=True, text=True,

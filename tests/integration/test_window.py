@@ -199,7 +199,9 @@ class Memory(unittest.TestCase):
             c.go(0, "end")
             self.assertEqual(0, c.wait().returncode)
         self.assertGreater(before, 0, "program process not found")
-        self.assertLess(before, self.BLOCKS_KIB // 2)
+        # The renderer and its GL driver take their share; blocks touched at
+        # start-up would add their whole 194 MiB on top.
+        self.assertLess(before, self.BLOCKS_KIB)
         # Writing one 64 MiB block shows up, so the measure sees the blocks.
         self.assertGreater(after - before, 60 * 1024)
 
