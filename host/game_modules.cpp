@@ -33,11 +33,14 @@ int32_t chooseFirstGame(const CommandLine& cmd, uint32_t flags) {
     return last < GAME_COUNT ? last : 0;
 }
 
-int64_t runSavePatchPass(HostContext& ctx, const GameModule (&modules)[GAME_COUNT]) {
+int64_t runSavePatchPass(HostContext& ctx, const GameModule (&modules)[GAME_COUNT], void (*storeSettings)()) {
     if (ctx.isSaveFileCurrent && ctx.isSaveFileCurrent()) return 0;
     int64_t sum = 0;
     for (const GameModule& m : modules) sum += m.patchSaveIfNeeded(&ctx);
-    if (sum > 0 && ctx.writeSaveFile) ctx.writeSaveFile();
+    if (sum > 0 && ctx.writeSaveFile) {
+        storeSettings();
+        ctx.writeSaveFile();
+    }
     return sum;
 }
 

@@ -41,8 +41,9 @@ bool bindGameModules(const ModuleLoader& loader, GameModule (&modules)[GAME_COUN
 int32_t chooseFirstGame(const CommandLine& cmd, uint32_t flags);
 
 // Asks every module to patch an old save image and writes the file when
-// their results add up to more than zero. Returns the sum (0 when the image
-// was current and no module was asked).
-int64_t runSavePatchPass(HostContext& ctx, const GameModule (&modules)[GAME_COUNT]);
+// their results add up to more than zero. The live settings go into the
+// image first (storeSettings), or a first start would write a zero block.
+// Returns the sum (0 when the image was current and no module was asked).
+int64_t runSavePatchPass(HostContext& ctx, const GameModule (&modules)[GAME_COUNT], void (*storeSettings)());
 
 }  // namespace vesk

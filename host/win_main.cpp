@@ -15,6 +15,7 @@
 #include "host/game_modules.h"
 #include "host/host_context.h"
 #include "host/module_loader.h"
+#include "host/save_image.h"
 #include "host/window.h"
 #include "input/input_startup.h"
 #include "online/store_startup.h"
@@ -48,8 +49,7 @@ static const char* captionFor(int32_t game) {
 
 // The player learns which file is broken; an unattended run (standard error
 // connected to a pipe or file) gets the text there and is never blocked.
-static void reportStartupError(const std::string& missing) {
-    std::string text = "The game module " + missing + " could not be loaded.";
+static void reportStartupError(const std::string& text) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN) {
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -129,11 +129,16 @@ static int hostMain(HINSTANCE instance, const char* line) {
     openAudioOutput(mainWindowHandle());
     showMainWindow();
     pumpMessages();
-    startRenderer();
+    const char* rendererError = nullptr;
+    if (!startRenderer(rendererError)) {
+        reportStartupError(rendererError);
+        shutDown(started);
+        return 1;
+    }
 
     std::string missing;
     if (!bindGameModules(windowsModuleLoader(), gameModules, missing)) {
-        reportStartupError(missing);
+        reportStartupError("The game module " + missing + " could not be loaded.");
         shutDown(started);
         return 1;
     }
@@ -141,7 +146,7 @@ static int hostMain(HINSTANCE instance, const char* line) {
     int32_t first = chooseFirstGame(cmd, flagsWord());
     setCurrentGame(first);
     setNextGame(first);
-    runSavePatchPass(c, gameModules);
+    runSavePatchPass(c, gameModules, storeLiveSettingsInImage);
 
     runMainLoop();
     shutDown(started);

@@ -27,6 +27,9 @@ int32_t getRenderHeight();
 
 // The window handle, for code that reports to the window (waveOut).
 void* mainWindowHandle();
+// The client size from the last size message, each at least 8.
+int32_t clientWidth();
+int32_t clientHeight();
 // 1 while the main window is active (mouse look and the pad poll read it).
 bool isWindowActive();
 

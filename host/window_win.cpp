@@ -13,7 +13,7 @@
 #include "host/window_messages.h"
 #include "input/input.h"
 #include "input/input_startup.h"
-#include "render/renderer.h"
+#include "render/render_size.h"
 
 namespace vesk {
 
@@ -215,15 +215,11 @@ void pumpMessages() {
 
 void* mainWindowHandle() { return mainWindow; }
 
-int32_t getRenderWidth() {
-    int32_t target = renderTargetWidth();
-    return target ? target : windowState.clientWidth;
-}
+int32_t getRenderWidth() { return renderTargetWidth ? renderTargetWidth : windowState.clientWidth; }
+int32_t getRenderHeight() { return renderTargetHeight ? renderTargetHeight : windowState.clientHeight; }
 
-int32_t getRenderHeight() {
-    int32_t target = renderTargetHeight();
-    return target ? target : windowState.clientHeight;
-}
+int32_t clientWidth() { return windowState.clientWidth; }
+int32_t clientHeight() { return windowState.clientHeight; }
 
 bool isWindowActive() { return windowState.windowActive != 0; }
 

@@ -1,4 +1,4 @@
-// Renderer start-up and shutdown as WinMain sees them.
+// Renderer start-up as WinMain sees them.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +6,9 @@
 namespace vesk {
 
 // Context, shader programs, texture slots, fonts; fills the renderer slots of
-// HostContext, shutdownRenderer among them.
-void startRenderer();
-// Size of the current render target (of the window after a size reset);
-// 0 before the renderer has started.
-int32_t renderTargetWidth();
-int32_t renderTargetHeight();
+// HostContext, shutdownRenderer among them (also when start-up fails, so the
+// normal shutdown releases what was made). False with a message in error
+// when no usable OpenGL 3.2 core context could be had.
+bool startRenderer(const char*& error);
 
 }  // namespace vesk

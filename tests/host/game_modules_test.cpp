@@ -102,7 +102,7 @@ namespace {
 
 int32_t results[GAME_COUNT];
 std::vector<int> patchCalls;
-int writes;
+std::string events;  // "s" settings stored in the image, "w" file written
 int32_t imageCurrent;
 
 template <int N>
@@ -112,27 +112,29 @@ int32_t patch(HostContext*) {
 }
 int32_t isCurrent() { return imageCurrent; }
 int32_t writeFile() {
-    ++writes;
+    events += 'w';
     return 1;
 }
+void storeSettings() { events += 's'; }
 
 }  // namespace
 
+// A write carries the live settings: they go into the image just before it.
 TEST(GameModules, PatchPassAsksAllThreeAndWritesOnAPositiveSum) {
     struct Case {
         int32_t current;
         int32_t r0, r1, r2;
         size_t calls;
-        int writes;
+        const char* events;
         int64_t sum;
     } cases[] = {
-        {1, 5, 5, 5, 0, 0, 0},        // current image: nobody asked
-        {0, 0, 0, 0, 3, 0, 0},
-        {0, 1, -1, 0, 3, 0, 0},
-        {0, 0, 0, 2, 3, 1, 2},
-        {0, -5, 3, 1, 3, 0, -1},
-        {0, INT32_MAX, INT32_MAX, INT32_MAX, 3, 1, 3ll * INT32_MAX},  // no wrap to negative
-        {0, INT32_MIN, INT32_MIN, 1, 3, 0, 2ll * INT32_MIN + 1},
+        {1, 5, 5, 5, 0, "", 0},        // current image: nobody asked
+        {0, 0, 0, 0, 3, "", 0},
+        {0, 1, -1, 0, 3, "", 0},
+        {0, 0, 0, 2, 3, "sw", 2},
+        {0, -5, 3, 1, 3, "", -1},
+        {0, INT32_MAX, INT32_MAX, INT32_MAX, 3, "sw", 3ll * INT32_MAX},  // no wrap to negative
+        {0, INT32_MIN, INT32_MIN, 1, 3, "", 2ll * INT32_MIN + 1},
     };
     for (auto& c : cases) {
         static HostContext ctx;
@@ -145,12 +147,12 @@ TEST(GameModules, PatchPassAsksAllThreeAndWritesOnAPositiveSum) {
         results[0] = c.r0, results[1] = c.r1, results[2] = c.r2;
         imageCurrent = c.current;
         patchCalls.clear();
-        writes = 0;
-        EXPECT_EQ(c.sum, runSavePatchPass(ctx, modules));
+        events.clear();
+        EXPECT_EQ(c.sum, runSavePatchPass(ctx, modules, storeSettings));
         EXPECT_EQ(c.calls, patchCalls.size());
         if (c.calls == 3) {
             EXPECT_EQ((std::vector<int>{0, 1, 2}), patchCalls);
         }
-        EXPECT_EQ(c.writes, writes);
+        EXPECT_EQ(c.events, events);
     }
 }

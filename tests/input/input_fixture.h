@@ -1,5 +1,6 @@
 // A HostContext of the test's own with the default bindings and a fresh flags
-// word, an InputSystem bound to it, and a scripted cursor and window.
+// word (look sensitivity 5, dead zone 3), an InputSystem bound to it, and
+// scripted fakes of the cursor, window, clock, pads, XInput and Steam Input.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@
 #include "input/vibration.h"
 
 namespace vesk::test {
-
-constexpr uint32_t FRESH_FLAGS = 0x02201D79;  // look sensitivity 5, dead zone 3
 
 struct FakePlatform {
     bool windowActive = true;
@@ -118,29 +117,14 @@ inline const CursorOps FAKE_CURSOR = {
     [] { ++fake.hides; },
 };
 
-// The default binding sets, as a fresh settings block has them: row =
-// {action bit number, key, alternative}.
-inline void setDefaultBindings(HostContext& c) {
-    static const uint32_t rows[2][14][3] = {
-        {{0, 2, 106}, {1, 3, 107}, {2, 0, 104}, {3, 1, 105}, {7, 8, 97}, {4, 10, 94}, {6, 9, 92}, {5, 4, 95},
-         {9, 42, 96}, {12, 88, 93}, {19, 80, 117}, {29, 81, 102}, {30, 78, 103}, {25, 108, 100}},
-        {{0, 43, 106}, {1, 39, 107}, {2, 21, 104}, {3, 24, 105}, {7, 10, 94}, {4, 4, 92}, {6, 25, 95}, {5, 109, 102},
-         {9, 110, 101}, {12, 9, 93}, {19, 26, 117}, {29, 23, 96}, {30, 8, 100}, {25, 108, 103}},
-    };
-    for (int s = 0; s < 2; ++s) {
-        for (int r = 0; r < 14; ++r) {
-            c.settings.keyBindings[s][r] = {1u << rows[s][r][0], rows[s][r][1], rows[s][r][2]};
-        }
-    }
-}
-
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = FakePlatform{};
         c.settings.flags = FRESH_FLAGS;
         c.resetTicks = [] { return static_cast<uint32_t>(++fake.tickResets); };
-        setDefaultBindings(c);
+        resetKeyBindings(c.settings, 0);
+        resetKeyBindings(c.settings, 1);
         setCurrentGame(0);
         clearInput(in);
     }

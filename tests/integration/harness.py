@@ -3,6 +3,10 @@
 The folder is laid out as the collection's: vesk123.exe beside 1\\vesk1.dll,
 2\\vesk2.dll and 3\\vesk3.dll (the stand-in game modules). A module runs the
 scenario named in VESK_SCENARIO and appends what it sees to vesk_test.log.
+Each collection has its own application-data folder (`appdata`): Wine sets
+APPDATA from the prefix's profile for a process started from Linux, so the
+program is started by a small Windows launcher that passes it on, as a
+Windows parent process would.
 scripts/test provides WINEPREFIX (a private prefix with a persistent
 wineserver) and DISPLAY (Xvfb); run by hand, the harness makes its own.
 """
@@ -10,6 +14,7 @@ import atexit
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -18,6 +23,7 @@ from pathlib import Path
 BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "windows"))
 MODULE_DIR = BUILD_DIR / "modules"
 STANDIN_DIR = BUILD_DIR / "standins"
+LAUNCHER = MODULE_DIR / "vesk_launch.exe"
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
@@ -102,6 +108,9 @@ class OwnScreen:
 
     def __exit__(self, *exc):
         self.stop()
+def windows_path(path):
+    """The Wine path of a Linux path (drive Z: is the Linux root)."""
+    return "Z:" + str(path).replace("/", "\\")
 
 
 class Result:
@@ -117,10 +126,13 @@ class Result:
 class Collection:
     """A scratch collection folder with the program, modules and a HOME."""
 
-    def __init__(self, modules=None, scenario="demo", env=None, standins=()):
+    def __init__(self, modules=None, scenario="demo", env=None, standins=(), windowed=False):
         self.root = Path(tempfile.mkdtemp(prefix="vesk-", dir=os.environ.get("VESK_SCRATCH")))
         self.home = self.root / "home"
         self.home.mkdir()
+        self.appdata = self.root / "appdata"
+        self.appdata.mkdir()
+        self.save_file = self.appdata / "VZX" / "savegame.dat"
         self.capture = self.root / "capture.raw"
         # waveOut under Wine needs an ALSA device: a file device takes the bytes.
         (self.home / ".asoundrc").write_text(
@@ -138,6 +150,8 @@ class Collection:
         self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario)
         self.env.update(env or {})
         self.proc = None
+        if windowed:
+            self.place_windowed_save()
 
     def cleanup(self):
         if self.proc and self.proc.poll() is None:
@@ -151,6 +165,20 @@ class Collection:
     def __exit__(self, *exc):
         self.cleanup()
 
+    def place_windowed_save(self, language=0):
+        """A current save file holding a fresh settings block with fullscreen
+        off, for tests of the overlapped window (a first start goes fullscreen)."""
+        import sys
+        sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host"))
+        import save_oracle
+        settings = bytearray(save_oracle.fresh_settings(language))
+        struct.pack_into("<i", settings, 0x10, 0)
+        image = bytearray(save_oracle.FILE_SIZE)
+        struct.pack_into("<I", image, 0, 60)
+        image[4:4 + save_oracle.SETTINGS_SIZE] = settings
+        self.save_file.parent.mkdir(parents=True, exist_ok=True)
+        self.save_file.write_bytes(bytes(image))
+
     def journal(self, name):
         """Lines a stand-in library wrote to its journal file."""
         path = self.root / name
@@ -160,13 +188,16 @@ class Collection:
         path = self.root / "vesk_test.log"
         return path.read_text().splitlines() if path.exists() else []
 
-    def run(self, *args, timeout=RUN_TIMEOUT):
-        proc = subprocess.run(["wine", "vesk123.exe", *args], cwd=self.root, env=self.env,
-                              capture_output=True, text=True, timeout=timeout)
+    def command(self, *args):
+        return ["wine", str(LAUNCHER), windows_path(self.appdata), "vesk123.exe", *args]
+
+    def run(self, *args, timeout=RUN_TIMEOUT, preexec_fn=None):
+        proc = subprocess.run(self.command(*args), cwd=self.root, env=self.env, capture_output=True, text=True,
+                              timeout=timeout, preexec_fn=preexec_fn)
         return Result(proc.returncode, self.log(), proc.stderr)
 
     def start(self, *args):
-        self.proc = subprocess.Popen(["wine", "vesk123.exe", *args], cwd=self.root, env=self.env,
+        self.proc = subprocess.Popen(self.command(*args), cwd=self.root, env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         return self.proc
 

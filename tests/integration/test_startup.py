@@ -1,9 +1,14 @@
 """Start-up, the main loop with game switching, binding the modules and the
 save patch pass, seen from the stand-in modules and from outside."""
 import struct
+import sys
 import unittest
+from pathlib import Path
 
 from harness import Collection, parse_record, wait_for_window, window_names
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host"))
+import save_oracle  # noqa: E402
 
 
 class MainLoop(unittest.TestCase):
@@ -96,8 +101,8 @@ ONLINE_SLOTS = (96, 97, 98)
 # Slots whose services have landed, by subsystem; the rest must still be null.
 CORE_SLOTS = set(range(0, 10)) | set(range(14, 21)) | {29, 34, 95}
 INPUT_SLOTS = {10, 11, 12, 13}
-SAVE_SLOTS = set()
-RENDER_SLOTS = set(NO_OP_SLOTS)
+SAVE_SLOTS = {21, 22, 23, 24, 25, 26, 27, 28, 30}
+RENDER_SLOTS = set(NO_OP_SLOTS) | {31, 32, 33, 37} | set(range(38, 42)) | {43, 44, 45, 46, 47} | set(range(57, 69))
 AUDIO_SLOTS = set()
 ACHIEVEMENT_SLOTS = {92, 93, 94}
 SLOTS_SET = CORE_SLOTS | INPUT_SLOTS | SAVE_SLOTS | RENDER_SLOTS | AUDIO_SLOTS | ACHIEVEMENT_SLOTS
@@ -126,6 +131,8 @@ class Record(unittest.TestCase):
         for offset, (fmt, want) in DEFAULTS.items():
             self.assertEqual(want, struct.unpack_from(fmt, data, offset)[0], hex(offset))
         self.assertEqual(0, struct.unpack_from("<i", data, LOCALE_FIELD)[0])
+        # No save file: the fresh block of an English user.
+        self.assertEqual(save_oracle.fresh_settings(0), data[SETTINGS.start:SETTINGS.stop])
         known = set(range(0, 0x10))
         for n in range(99):
             known.update(range(slot_offset(n), slot_offset(n) + 8))

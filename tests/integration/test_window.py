@@ -49,7 +49,7 @@ class Size(unittest.TestCase):
         for screen_size, client in (("1366x768x24", (854, 480)), ("1920x1080x24", (1280, 720))):
             sw, sh = map(int, screen_size.split("x")[:2])
             with self.subTest(screen=screen_size), OwnScreen(screen_size) as screen, \
-                    Collection(scenario="window", env=screen.env) as c:
+                    Collection(windowed=True, scenario="window", env=screen.env) as c:
                 c.start()
                 self.assertEqual(f"render {client[0]} {client[1]}", c.wait_for_log("^render "))
                 x, y, w, h = wait_for_geometry(screen)
@@ -72,7 +72,7 @@ class Keys(unittest.TestCase):
         cls.screen.stop()
 
     def test_window_class_has_the_program_icon(self):
-        with Collection(scenario="window", env=self.screen.env) as c:
+        with Collection(windowed=True, scenario="window", env=self.screen.env) as c:
             c.start()
             c.wait_for_log("^icon ")
             c.go(0, "end")
@@ -81,7 +81,7 @@ class Keys(unittest.TestCase):
         self.assertEqual(["icon class=1"], r.lines("icon "))
 
     def test_alt_enter_goes_borderless_and_back_to_the_same_rectangle(self):
-        with Collection(scenario="window", env=self.screen.env) as c:
+        with Collection(windowed=True, scenario="window", env=self.screen.env) as c:
             c.start()
             c.wait_for_log("^render ")
             before = wait_for_geometry(self.screen)
@@ -99,7 +99,7 @@ class Keys(unittest.TestCase):
     def test_settings_saved_once_per_drag_and_once_per_switch(self):
         # The module counts saveSettings calls and stands in for a started
         # renderer, without which the rectangle is not stored.
-        with Collection(scenario="saves", env=self.screen.env) as c:
+        with Collection(windowed=True, scenario="saves", env=self.screen.env) as c:
             c.start()
             c.wait_for_log("^counting")
             x, y, w, h = wait_for_geometry(self.screen)
@@ -127,7 +127,7 @@ class Keys(unittest.TestCase):
         self.assertEqual([f"windowRect {x + 100} {y + 50} {x + 100 + w} {y + 50 + h}"], r.lines("windowRect"))
 
     def test_close_button_ends_the_run_with_the_window_alive_until_shutdown(self):
-        with Collection(scenario="window", env=self.screen.env) as c:
+        with Collection(windowed=True, scenario="window", env=self.screen.env) as c:
             c.start()
             c.wait_for_log("^render ")
             x, y, w, h = wait_for_geometry(self.screen)
@@ -141,14 +141,14 @@ class Keys(unittest.TestCase):
         self.assertEqual(["quit seen module=0 window=1"], r.lines("quit seen"))
 
     def test_destroyed_window_ends_the_run(self):
-        with Collection(scenario="destroy", env=self.screen.env) as c:
+        with Collection(windowed=True, scenario="destroy", env=self.screen.env) as c:
             r = c.run()
         self.assertEqual(0, r.returncode, r.stderr)
         self.assertEqual(["destroyed quit=1"], r.lines("destroyed"))
 
     def test_minimised_pump_waits_for_restore_or_quit(self):
         for scenario in ("minimise", "minimise-quit"):
-            with self.subTest(scenario=scenario), Collection(scenario=scenario, env=self.screen.env) as c:
+            with self.subTest(scenario=scenario), Collection(windowed=True, scenario=scenario, env=self.screen.env) as c:
                 r = c.run()
                 self.assertEqual(0, r.returncode, r.stderr)
                 self.assertEqual(["minimised iconic=1"], r.lines("minimised"))
@@ -189,7 +189,7 @@ class Memory(unittest.TestCase):
     BLOCKS_KIB = (33554432 + 67108864 + 67108864 + 36175872) // 1024
 
     def test_lent_blocks_take_no_memory_until_written(self):
-        with Collection(scenario="touch") as c:
+        with Collection(windowed=True, scenario="touch") as c:
             c.start()
             c.wait_for_log("^ready")
             before = resident_kib(c)
@@ -199,7 +199,9 @@ class Memory(unittest.TestCase):
             c.go(0, "end")
             self.assertEqual(0, c.wait().returncode)
         self.assertGreater(before, 0, "program process not found")
-        self.assertLess(before, self.BLOCKS_KIB // 2)
+        # The renderer and its GL driver take their share; blocks touched at
+        # start-up would add their whole 194 MiB on top.
+        self.assertLess(before, self.BLOCKS_KIB)
         # Writing one 64 MiB block shows up, so the measure sees the blocks.
         self.assertGreater(after - before, 60 * 1024)
 

@@ -7,6 +7,7 @@
  * given, written out here from the record's layout table, never through the
  * host's own header: a layout mistake on either side shows up as a failure. */
 #include <windows.h>
+#include <GL/gl.h>
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -41,6 +42,12 @@
 #define SLOT_UPDATE_ACHIEVEMENTS 92
 #define SLOT_SET_ACHIEVEMENT_STAT 93
 #define SLOT_RESET_ACHIEVEMENT_STATS 94
+#define SLOT_IS_SAVE_FILE_CURRENT 21
+#define SLOT_GET_SAVE_SLOT 22
+#define SLOT_WRITE_SAVE_FILE 24
+#define SLOT_SAVE_GAME 25
+#define SLOT_GET_GAME_SLOT 26
+#define SLOT_GET_CREDITS 30
 #define SLOT_WRITE_EMPTY_STRING 95
 #define SLOT_READ_INPUT 10
 #define SLOT_CLEAR_INPUT 11
@@ -51,9 +58,27 @@
 #define CHALLENGE_MODE_OFFSET (0x850 + 0x244)
 #define RESET_BYTE_OFFSET (0x850 + 0x248)
 #define RESET_WORD_OFFSET (0x850 + 0x270)
+#define SLOT_PRESENT_FRAME 33
+#define SLOT_BEGIN_FRAME 37
+#define SLOT_SET_PERSPECTIVE 38
+#define SLOT_SET_ORTHO 39
+#define SLOT_SET_SCISSOR 40
+#define SLOT_SET_VIEWPORT 41
+#define SLOT_UPLOAD_DYNAMIC_GEOMETRY 43
+#define SLOT_DRAW_INDEXED 44
+#define SLOT_CREATE_MESH 46
+#define SLOT_DESTROY_MESH 47
+#define SLOT_USE_ORTHO_PROJECTION 57
+#define SLOT_SET_VIEW_MATRIX 58
+#define SLOT_SET_MODEL_MATRIX 59
+#define SLOT_SELECT_DRAW_MODE 68
+#define OFFSET_VSYNC 0x834
 #define RECORD_SIZE 0xBA0
 #define FIELD_LANGUAGE 0x850
 #define FIELD_WINDOW_RECT 0x864
+#define SETTINGS_OFFSET 0x850
+#define SETTINGS_BRIGHTNESS 0x008
+#define SAVE_SLOT_SIZE 26624
 
 /* Fields of the record used by the input scenarios. */
 #define FIELD_FLAGS 0x854
@@ -87,6 +112,14 @@ typedef const char* (*NameFn)(void);
 typedef char* (*FindFn)(const char*, const char*, const char*, char*);
 typedef uint32_t (*TicksFn)(int32_t*);
 typedef void (*SetStatFn)(int32_t, int32_t);
+typedef void* (*GetSaveSlotFn)(int32_t, int32_t);
+typedef int32_t (*SaveGameFn)(int32_t, const void*);
+typedef void* (*GetGameSlotFn)(int32_t);
+typedef struct {
+    const char* text;
+    int32_t style;
+} CreditLine;
+typedef const CreditLine* (*GetCreditsFn)(int32_t*);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -452,6 +485,197 @@ __attribute__((unused)) static void runAchievementScript(uint8_t* ctx) {
     }
 }
 
+static int32_t callInt(uint8_t* ctx, int n) { return ((IntFn)slot(ctx, n))(); }
+
+/* The save file where the host keeps it without a store account. */
+static void saveFilePath(char* out, size_t size) {
+    const char* appData = getenv("APPDATA");
+    snprintf(out, size, "%s\\VZX\\savegame.dat", appData ? appData : "");
+}
+
+/* saveGame into slot 5 of the current game, plus the credits table. */
+__attribute__((unused)) static void saveGameScenario(uint8_t* ctx) {
+    static uint8_t data[SAVE_SLOT_SIZE];
+    memset(data, 0xA0 + GAME_INDEX, sizeof data);
+    int32_t current = callInt(ctx, SLOT_IS_SAVE_FILE_CURRENT);
+    void* gameSlot = ((GetGameSlotFn)slot(ctx, SLOT_GET_GAME_SLOT))(5);
+    void* saveSlot = ((GetSaveSlotFn)slot(ctx, SLOT_GET_SAVE_SLOT))(currentGame(ctx), 5);
+    int32_t result = ((SaveGameFn)slot(ctx, SLOT_SAVE_GAME))(5, data);
+    logLine("saveGame current=%d result=%d sameSlot=%d", current, result, gameSlot == saveSlot);
+    int32_t count = 0;
+    const CreditLine* rows = ((GetCreditsFn)slot(ctx, SLOT_GET_CREDITS))(&count);
+    logLine("credits %d first=%s end=%s", count, rows[0].text, rows[count].text ? "text" : "null");
+}
+
+/* saveSettings twice, the file replaced by a marker in between: the second
+ * call must leave it alone. Then a change is saved. */
+__attribute__((unused)) static void saveSettingsScenario(uint8_t* ctx) {
+    char path[MAX_PATH];
+    saveFilePath(path, sizeof path);
+    int32_t first = callInt(ctx, SLOT_SAVE_SETTINGS);
+    FILE* f = fopen(path, "wb");
+    if (f) {
+        fputs("marker", f);
+        fclose(f);
+    }
+    int32_t second = callInt(ctx, SLOT_SAVE_SETTINGS);
+    char seen[16] = {0};
+    f = fopen(path, "rb");
+    if (f) {
+        fread(seen, 1, sizeof seen - 1, f);
+        fclose(f);
+    }
+    int32_t brightness = 7;
+    memcpy(ctx + SETTINGS_OFFSET + SETTINGS_BRIGHTNESS, &brightness, 4);
+    int32_t third = callInt(ctx, SLOT_SAVE_SETTINGS);
+    logLine("saveSettings %d %d %d untouched=%d", first, second, third, !strcmp(seen, "marker"));
+}
+
+/* The renderer's context is current on this thread while a module runs, so
+ * the module may look at GL itself. */
+typedef int(WINAPI* GetSwapIntervalFn)(void);
+typedef void(WINAPI* GetAttachmentParameterFn)(GLenum, GLenum, GLenum, GLint*);
+
+__attribute__((unused)) static void logPixel(const char* what) {
+    GLubyte px[4] = {0, 0, 0, 0};
+    glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    logLine("%s %d %d %d", what, px[0], px[1], px[2]);
+}
+
+__attribute__((unused)) static void frameScenario(uint8_t* ctx) {
+    GetSwapIntervalFn getInterval = (GetSwapIntervalFn)(void*)wglGetProcAddress("wglGetSwapIntervalEXT");
+    GetAttachmentParameterFn attachment =
+        (GetAttachmentParameterFn)(void*)wglGetProcAddress("glGetFramebufferAttachmentParameteriv");
+    GLint encoding = 0;
+    if (attachment) attachment(0x8CA9 /* draw framebuffer */, 0x0402 /* back left */, 0x8210 /* colour encoding */, &encoding);
+    logLine("encoding 0x%X", encoding);
+    IntFn present = (IntFn)slot(ctx, SLOT_PRESENT_FRAME);
+    SetIntFn beginFrame = (SetIntFn)slot(ctx, SLOT_BEGIN_FRAME);
+    int32_t* vsync = (int32_t*)(ctx + OFFSET_VSYNC);
+    int32_t result = present();
+    logLine("present result=%d interval=%d", result != 0, getInterval ? getInterval() : -9);
+    *vsync = !*vsync;
+    logLine("vsync changed interval=%d", getInterval ? getInterval() : -9);
+    present();
+    logLine("next present interval=%d", getInterval ? getInterval() : -9);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    beginFrame(2);
+    logPixel("after flags 2");
+    beginFrame(1);
+    logPixel("after flags 1");
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
+/* Vertex format 0, 40 bytes. */
+typedef struct {
+    float coord[3];
+    uint8_t extra[4];
+    int16_t normal[4];
+    int16_t texCoord[4];
+    uint8_t light[4];
+    uint8_t color[4];
+} Vertex0;
+
+typedef void (*PerspectiveFn)(float, int32_t, int32_t, float, float);
+typedef void (*OrthoFn)(float, float, float, float, float, float);
+typedef void (*RectFn)(int32_t, int32_t, int32_t, int32_t);
+typedef void (*UploadFn)(const uint32_t*, uint32_t, const void*, uint32_t);
+typedef void (*DrawFn)(void*, uint32_t, uint32_t);
+typedef void* (*CreateMeshFn)(const void*, int32_t, int32_t);
+typedef void (*DestroyMeshFn)(void*);
+typedef void (*MatrixFn)(const int32_t*);
+typedef void (*SelectFn)(int32_t, const float*, int32_t);
+
+/* A quad from (x0, y0) to (x1, y1) at depth z, corners in the order given by
+ * the sign of `order` (1: x0y0, x1y0, x1y1, x0y1; -1: reversed). */
+static void quad(Vertex0* v, float x0, float y0, float x1, float y1, float z, const uint8_t rgba[4], int order) {
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) {
+        int k = order > 0 ? i : 3 - i;
+        memset(&v[i], 0, sizeof v[i]);
+        v[i].coord[0] = xs[k];
+        v[i].coord[1] = ys[k];
+        v[i].coord[2] = z;
+        memcpy(v[i].color, rgba, 4);
+    }
+}
+
+static void logPixelAt(const char* what, int x, int y) {
+    GLubyte px[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    logLine("%s %d %d %d", what, px[0], px[1], px[2]);
+}
+
+/* Polygons through the whole matrix chain, a mesh, culling and the scissor,
+ * then one present. The test computes where each lands from the projection
+ * formulas; the pixels it asks for are logged before the present. */
+__attribute__((unused)) static void drawScene(uint8_t* ctx) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    int w = vp[2], h = vp[3];
+    logLine("size %d %d", w, h);
+    const int32_t identity[12] = {16384, 0, 0, 0, 0, 16384, 0, 0, 0, 0, 16384, 0};
+    ((RectFn)slot(ctx, SLOT_SET_VIEWPORT))(0, 0, w, h);
+    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w, h);
+    ((SetIntFn)slot(ctx, SLOT_BEGIN_FRAME))(3);
+    ((PerspectiveFn)slot(ctx, SLOT_SET_PERSPECTIVE))(1.0f, w, h, 1.0f, 10000.0f);
+    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(identity);
+    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(62, NULL, 0);
+
+    static const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255},
+                         white[4] = {255, 255, 255, 255};
+    Vertex0 v[8];
+    quad(v, -200, -100, -40, 100, 400, red, 1);
+    quad(v + 4, 40, -100, 200, 100, 400, green, -1); /* faces away: culled */
+    const uint32_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    ((UploadFn)slot(ctx, SLOT_UPLOAD_DYNAMIC_GEOMETRY))(indices, 12, v, 8);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(NULL, 0, 12);
+
+    /* A mesh with 16-bit indices: 6 indices, 4 vertices. */
+    uint8_t blob[8 + 12 + 4 * sizeof(Vertex0)];
+    int32_t counts[2] = {6, 4};
+    const uint16_t meshIndices[6] = {0, 1, 2, 0, 2, 3};
+    memcpy(blob, counts, 8);
+    memcpy(blob + 8, meshIndices, 12);
+    quad((Vertex0*)(blob + 20), -60, 120, 60, 200, 400, blue, 1);
+    void* mesh = ((CreateMeshFn)slot(ctx, SLOT_CREATE_MESH))(blob, 0, 2);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(mesh, 0, 6);
+    ((DestroyMeshFn)slot(ctx, SLOT_DESTROY_MESH))(mesh);
+
+    /* Top-down pixel space; the scissor keeps the top-left quarter. */
+    ((OrthoFn)slot(ctx, SLOT_SET_ORTHO))(0, (float)w, (float)h, 0, -1, 1);
+    ((VoidFn)slot(ctx, SLOT_USE_ORTHO_PROJECTION))();
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(62, NULL, 0);
+    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w / 4, h / 4);
+    quad(v, 0, 0, (float)w, (float)h, 0, white, 1);
+    ((UploadFn)slot(ctx, SLOT_UPLOAD_DYNAMIC_GEOMETRY))(indices, 6, v, 4);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(NULL, 0, 6);
+
+    /* Points given by the test: "x,y;x,y;..." in bottom-up window pixels. */
+    const char* points = getenv("VESK_POINTS");
+    while (points && *points) {
+        int x, y;
+        if (sscanf(points, "%d,%d", &x, &y) != 2) break;
+        char name[32];
+        snprintf(name, sizeof name, "pixel %d %d", x, y);
+        logPixelAt(name, x, y);
+        points = strchr(points, ';');
+        if (points) ++points;
+    }
+    ((IntFn)slot(ctx, SLOT_PRESENT_FRAME))();
+}
+
+__attribute__((unused)) static void sceneScenario(uint8_t* ctx) {
+    drawScene(ctx);
+    if (getenv("VESK_HOLD")) {
+        logLine("presented");
+        waitForTest(ctx);
+    }
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -492,11 +716,31 @@ __declspec(dllexport) void run(uint8_t* ctx) {
     } else if (!strcmp(s, "quit")) {
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
+    } else if (!strcmp(s, "savegame")) {
+        saveGameScenario(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "savesettings")) {
+        saveSettingsScenario(ctx);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "writesave")) {
+        int32_t current = callInt(ctx, SLOT_IS_SAVE_FILE_CURRENT);
+        logLine("writeSaveFile current=%d result=%d", current, callInt(ctx, SLOT_WRITE_SAVE_FILE));
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+    } else if (!strcmp(s, "scene")) {
+        sceneScenario(ctx);
+    } else if (!strcmp(s, "frame")) {
+        frameScenario(ctx);
     } else if (!strcmp(s, "badnext")) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
     } else {
-        /* demo and switch: game 1 -> 2 -> 3, then the third ends the program. */
+        /* demo and switch: game 1 -> 2 -> 3, then the third ends the program;
+         * the demo shows the scene for a moment in each. */
+        if (!strcmp(s, "demo"))
+            for (int frame = 0; frame < 30; ++frame) {
+                ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+                drawScene(ctx);
+            }
         if (GAME_INDEX < 2) ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(GAME_INDEX + 1);
     }
     logLine("return module=%d", GAME_INDEX);

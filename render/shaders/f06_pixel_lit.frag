@@ -1,0 +1,9 @@
+void main() {
+    vec4 c = texProjective() * vColor;
+    vec3 n = normalize(vNormal);
+    vec3 l = getAmbient(n);
+    for (int i = 0; i < 4; ++i) l += uLightCol[i].rgb * GetLight(i, vPos, n);
+    c.rgb *= BRIGHTNESS_CURVE(l) * uParams.w;
+    fragColor = c;
+    if (fragColor.a <= 0.0) discard;
+}

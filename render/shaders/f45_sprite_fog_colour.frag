@@ -1,0 +1,5 @@
+void main() {
+    vec4 c = texScaled() * vColor;
+    c.rgb = mix(uFogColor.rgb * c.a, c.rgb, vFog);
+    fragColor = c;
+}

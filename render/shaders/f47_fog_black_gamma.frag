@@ -1,0 +1,6 @@
+void main() {
+    vec4 c = texScaled() * vColor;
+    c.rgb = mix(vec3(0.0) * c.a, c.rgb, vFog);
+    c.rgb = toLinear(c.rgb);
+    fragColor = c;
+}

@@ -1,0 +1,6 @@
+void main() {
+    vec4 c = texLayer0(vTexCoord.xy) * vColor;
+    c.rgb *= c.a;
+    c.rgb = toLinear(c.rgb);
+    fragColor = c;
+}

@@ -1,0 +1,5 @@
+void main() {
+    vec4 c = texScaled() * vColor;
+    c.rgb = toLinear(c.rgb);
+    fragColor = c;
+}

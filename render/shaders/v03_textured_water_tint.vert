@@ -1,0 +1,9 @@
+void main() {
+    vTexCoord = projectiveCoords();
+    vec3 light = waterLight();
+    vColor = vec4(aColor.rgb * light * uParams.w, aColor.a);
+    vec4 p = objectTransform(aCoord);
+    vFog = LINEAR_FOG(length(p.xyz));
+    vLayer = layerOf();
+    gl_Position = projectPosition(p);
+}

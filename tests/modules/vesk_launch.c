@@ -1,0 +1,79 @@
+/* Test launcher, run under Wine by the integration harness.
+ *
+ *   vesk_launch.exe APPDATA_FOLDER PROGRAM [ARGS...]
+ *     runs PROGRAM with APPDATA set to APPDATA_FOLDER, as a Windows parent
+ *     would: Wine sets APPDATA from the prefix's profile for processes
+ *     started from Linux, but a child inherits its parent's environment. The
+ *     child lives in a job that dies with the launcher, so a test that kills
+ *     the launcher leaves nothing running. The exit code is the child's.
+ *
+ *   vesk_launch.exe --lock FILE
+ *     holds FILE open with no sharing until FILE.release appears (or 60 s),
+ *     after writing FILE.locked to say the lock is taken. */
+#include <windows.h>
+
+#include <stdio.h>
+#include <wchar.h>
+
+/* The command line after the first `skip` arguments, as typed. */
+static const wchar_t* argumentsAfter(const wchar_t* line, int skip) {
+    for (int i = 0; i < skip; ++i) {
+        while (*line == L' ' || *line == L'\t') ++line;
+        int quoted = 0;
+        while (*line && (quoted || (*line != L' ' && *line != L'\t'))) {
+            if (*line == L'"') quoted = !quoted;
+            ++line;
+        }
+    }
+    while (*line == L' ' || *line == L'\t') ++line;
+    return line;
+}
+
+static int holdLock(const wchar_t* file) {
+    HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return 2;
+    wchar_t marker[MAX_PATH + 16];
+    swprintf(marker, MAX_PATH + 16, L"%ls.locked", file);
+    HANDLE m = CreateFileW(marker, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    CloseHandle(m);
+    swprintf(marker, MAX_PATH + 16, L"%ls.release", file);
+    for (int i = 0; i < 6000 && GetFileAttributesW(marker) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+    CloseHandle(h);
+    return 0;
+}
+
+int main(void) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc >= 3 && !wcscmp(argv[1], L"--lock")) return holdLock(argv[2]);
+    if (argc < 3) {
+        fprintf(stderr, "usage: vesk_launch APPDATA_FOLDER PROGRAM [ARGS...]\n");
+        return 2;
+    }
+    SetEnvironmentVariableW(L"APPDATA", argv[1]);
+
+    HANDLE job = CreateJobObjectW(NULL, NULL);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {0};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    wchar_t* command = _wcsdup(argumentsAfter(GetCommandLineW(), 2));
+    STARTUPINFOW si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessW(NULL, command, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si, &pi)) {
+        fprintf(stderr, "vesk_launch: cannot start %ls (%lu)\n", command, GetLastError());
+        return 2;
+    }
+    AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return (int)code;
+}
