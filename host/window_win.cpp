@@ -221,6 +221,7 @@ int32_t getRenderHeight() { return renderTargetHeight ? renderTargetHeight : win
 int32_t clientWidth() { return windowState.clientWidth; }
 int32_t clientHeight() { return windowState.clientHeight; }
 
+// Mouse look and the pad poll follow the WM_ACTIVATE state.
 bool isWindowActive() { return windowState.windowActive != 0; }
 
 }  // namespace vesk
