@@ -60,6 +60,8 @@ static_assert(offsetof(Settings, module278) == 0x278);
 static_assert(sizeof(Settings) == 656);
 
 // Flags word.
+// Enhanced presentation (reverb heard in every game, low-pass filter able to act).
+constexpr uint32_t FLAG_HD_MODE = 1u << 0;
 constexpr uint32_t FLAG_ONLINE_LINKED = 1u << 23;
 // The last-game field is two bits wide.
 constexpr uint32_t FLAGS_LAST_GAME_SHIFT = 19;

@@ -21,5 +21,7 @@ void pumpMessages();
 
 // The window handle, for code that reports to the window (waveOut).
 void* mainWindowHandle();
+// True while the window is minimised; read by the audio thread.
+bool windowMinimized();
 
 }  // namespace vesk

@@ -1,13 +1,18 @@
 // Main window: creation, window procedure and message pump.
 #include <windows.h>
 
+#include <atomic>
+
 #include "host/game_index.h"
 #include "host/host_context.h"
 #include "host/window.h"
+#include "audio/audio_output.h"
 
 namespace vesk {
 
 static HWND mainWindow;
+// Bit 0 of the last WM_SIZE's size type; the audio thread idles on it.
+static std::atomic<int32_t> minimized{0};
 
 static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -18,6 +23,12 @@ static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             // The close button asks for a quit like Alt+F4; the window itself
             // lives until the shutdown sequence destroys it.
             hostContext.requestQuit();
+            return 0;
+        case WM_SIZE:
+            minimized.store(int32_t(wParam & 1), std::memory_order_relaxed);
+            return 0;
+        case MM_WOM_DONE:
+            onAudioBufferDone();
             return 0;
         default:
             return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -72,5 +83,7 @@ void pumpMessages() {
 }
 
 void* mainWindowHandle() { return mainWindow; }
+
+bool windowMinimized() { return minimized.load(std::memory_order_relaxed) != 0; }
 
 }  // namespace vesk
