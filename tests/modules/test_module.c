@@ -26,6 +26,13 @@
 #define SLOT_REQUEST_QUIT 18
 #define SLOT_PUMP_MESSAGES 19
 #define SLOT_WRITE_EMPTY_STRING 95
+#define SLOT_PLAY_SAMPLE 73
+#define SLOT_IS_SAMPLE_PLAYING 74
+#define SLOT_STOP_SAMPLE 75
+#define SLOT_SET_REVERB_PRESET 80
+#define SLOT_SET_AUDIO_FILTER 81
+#define FLAGS_WORD 0x854 /* settings block at 0x850, flags word at its offset 4 */
+#define FLAG_HD_MODE 1u
 #define RECORD_SIZE 0xBA0
 
 static const int NO_OP_SLOTS[6] = {35, 36, 48, 49, 55, 56};
@@ -34,6 +41,9 @@ typedef int32_t (*IntFn)(void);
 typedef void (*VoidFn)(void);
 typedef void (*SetIntFn)(int32_t);
 typedef void (*StrFn)(char*);
+typedef int32_t (*PlaySampleFn)(const void*, int32_t, int32_t, int32_t, int32_t);
+typedef int32_t (*IntIntFn)(int32_t);
+typedef void (*SetU16Fn)(uint16_t);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -107,6 +117,133 @@ __attribute__((unused)) static void waitForTest(uint8_t* ctx) {
     logLine("timeout module=%d", GAME_INDEX);
 }
 
+/* Pumps messages for ms milliseconds (sound flows only while the window's
+ * messages are pumped). */
+__attribute__((unused)) static void pumpFor(uint8_t* ctx, int ms) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
+        ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+        Sleep(5);
+    }
+}
+
+/* The whole of "sample.wav" from the working folder, in module memory. */
+__attribute__((unused)) static void* loadSample(void) {
+    FILE* f = fopen("sample.wav", "rb");
+    if (!f) return NULL;
+    fseek(f, 0, SEEK_END);
+    long n = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    void* p = malloc(n);
+    if (fread(p, 1, n, f) != (size_t)n) n = 0;
+    fclose(f);
+    return p;
+}
+
+__attribute__((unused)) static int32_t playSample(uint8_t* ctx, const void* wav, int32_t loop) {
+    int32_t voice = ((PlaySampleFn)slot(ctx, SLOT_PLAY_SAMPLE))(wav, 32767, 65536, 0, loop);
+    logLine("play voice=%d", voice);
+    return voice;
+}
+
+static int32_t samplePlaying(uint8_t* ctx, int32_t voice) {
+    return ((IntIntFn)slot(ctx, SLOT_IS_SAMPLE_PLAYING))(voice);
+}
+
+/* Waits, pumping, until the voice has ended; logs how long that took. */
+__attribute__((unused)) static void waitForVoice(uint8_t* ctx, int32_t voice) {
+    DWORD start = GetTickCount();
+    while (samplePlaying(ctx, voice)) {
+        if (GetTickCount() - start > 20000) {
+            logLine("voice timeout");
+            return;
+        }
+        pumpFor(ctx, 5);
+    }
+    logLine("voice ended ms=%lu", (unsigned long)(GetTickCount() - start));
+}
+
+static void setHdMode(uint8_t* ctx, int on) {
+    uint32_t flags;
+    memcpy(&flags, ctx + FLAGS_WORD, 4);
+    flags = on ? flags | FLAG_HD_MODE : flags & ~FLAG_HD_MODE;
+    memcpy(ctx + FLAGS_WORD, &flags, 4);
+}
+
+/* "sample" plays sample.wav once; "filtered" does so in the enhanced
+ * presentation with the low-pass filter on. Either lets the last buffers
+ * reach the device before returning. */
+__attribute__((unused)) static void playOnce(uint8_t* ctx, int filtered) {
+    void* wav = loadSample();
+    if (filtered) {
+        setHdMode(ctx, 1);
+        ((SetIntFn)slot(ctx, SLOT_SET_AUDIO_FILTER))(1);
+    }
+    waitForVoice(ctx, playSample(ctx, wav, 0));
+    pumpFor(ctx, 500);
+    if (filtered) setHdMode(ctx, 0);
+    free(wav);
+}
+
+/* Loops sample.wav, minimises the window for 1.5 s, restores it. */
+__attribute__((unused)) static void minimiseWhilePlaying(uint8_t* ctx) {
+    void* wav = loadSample();
+    int32_t voice = playSample(ctx, wav, 1);
+    HWND window = FindWindowA("VeskWnd", NULL);
+    pumpFor(ctx, 1000);
+    logLine("minimise");
+    ShowWindow(window, SW_MINIMIZE);
+    pumpFor(ctx, 1500);
+    logLine("restore");
+    ShowWindow(window, SW_RESTORE);
+    pumpFor(ctx, 1000);
+    ((SetIntFn)slot(ctx, SLOT_STOP_SAMPLE))(voice);
+    pumpFor(ctx, 300);
+    free(wav);
+}
+
+/* A short decaying tone as a RIFF WAVE image in module memory. */
+static uint8_t demoBlip[44 + 2 * 6615];
+
+static void makeDemoBlip(int hz) {
+    const uint32_t count = 6615, bytes = 2 * count;
+    uint8_t* p = demoBlip;
+    memcpy(p, "RIFF", 4);
+    uint32_t riff = 36 + bytes;
+    memcpy(p + 4, &riff, 4);
+    memcpy(p + 8, "WAVEfmt ", 8);
+    uint32_t fmtSize = 16, rate = 44100, byteRate = 88200;
+    uint16_t tag = 1, channels = 1, align = 2, bits = 16;
+    memcpy(p + 16, &fmtSize, 4);
+    memcpy(p + 20, &tag, 2);
+    memcpy(p + 22, &channels, 2);
+    memcpy(p + 24, &rate, 4);
+    memcpy(p + 28, &byteRate, 4);
+    memcpy(p + 32, &align, 2);
+    memcpy(p + 34, &bits, 2);
+    memcpy(p + 36, "data", 4);
+    memcpy(p + 40, &bytes, 4);
+    /* A triangle wave under a linear fade: no maths library needed. */
+    uint32_t period = 44100 / hz;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t phase = (int32_t)(i % period) * 4 * 12000 / (int32_t)period;
+        int32_t tri = phase < 2 * 12000 ? phase - 12000 : 3 * 12000 - phase;
+        int16_t v = (int16_t)(tri * (int32_t)(count - i) / (int32_t)count);
+        memcpy(p + 44 + 2 * i, &v, 2);
+    }
+}
+
+/* Three blips in the hall, the tail let ring. The reverb is heard in the
+ * third game always, in the others in the enhanced presentation. */
+__attribute__((unused)) static void demoSounds(uint8_t* ctx) {
+    makeDemoBlip(440 + 220 * GAME_INDEX);
+    ((SetU16Fn)slot(ctx, SLOT_SET_REVERB_PRESET))(5);
+    for (int i = 0; i < 3; ++i) {
+        waitForVoice(ctx, playSample(ctx, demoBlip, 0));
+        pumpFor(ctx, 150);
+    }
+    pumpFor(ctx, 1200);
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -118,11 +255,22 @@ __declspec(dllexport) void run(uint8_t* ctx) {
     } else if (!strcmp(s, "quit")) {
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
+    } else if (!strcmp(s, "sample") || !strcmp(s, "filtered")) {
+        playOnce(ctx, !strcmp(s, "filtered"));
+    } else if (!strcmp(s, "minimise")) {
+        minimiseWhilePlaying(ctx);
+    } else if (!strcmp(s, "quitplaying")) {
+        void* wav = loadSample();
+        playSample(ctx, wav, 1);
+        pumpFor(ctx, 500);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+        /* wav stays allocated: the voice still points into it. */
     } else if (!strcmp(s, "badnext")) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
     } else {
         /* demo and switch: game 1 -> 2 -> 3, then the third ends the program. */
+        if (!strcmp(s, "demo")) demoSounds(ctx);
         if (GAME_INDEX < 2) ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(GAME_INDEX + 1);
     }
     logLine("return module=%d", GAME_INDEX);
