@@ -67,7 +67,7 @@ static DWORD WINAPI silentThreadMain(void*) {
 }
 
 void openAudioOutput(void* window) {
-    audioLock();
+    audioLock();  // made now, device or not: every sound service takes it
     WAVEFORMATEX format = AUDIO_FORMAT;
     MMRESULT opened = waveOutOpen(&waveOut, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(window), 0,
                                   CALLBACK_WINDOW);
