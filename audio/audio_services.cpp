@@ -1,6 +1,12 @@
 #include "audio/audio_services.h"
 
+#include <mutex>
+
+#include "audio/audio_lock.h"
 #include "audio/mixer.h"
+#include "audio/subtitles.h"
+#include "audio/utf8.h"
+#include "host/clock.h"
 #include "host/host_context.h"
 
 namespace vesk {
@@ -19,6 +25,15 @@ static int32_t setReverbLevel(int32_t n) { return audioMixer().setReverbLevel(n)
 static void setReverbPreset(uint16_t preset) { audioMixer().setReverbPreset(preset); }
 static void setAudioFilter(int32_t on) { audioMixer().setAudioFilter(on); }
 
+static const char* getSubtitle(int32_t timeMs) {
+    std::lock_guard guard(audioLock());
+    return audioSubtitles().get(timeMs, tickCount());
+}
+static int32_t resetSubtitles(int32_t clearAll) {
+    std::lock_guard guard(audioLock());
+    return int32_t(audioSubtitles().reset(clearAll != 0, tickCount()));
+}
+
 void publishAudioServices(HostContext& c) {
     c.playSample = playSample;
     c.isSamplePlaying = isSamplePlaying;
@@ -29,6 +44,9 @@ void publishAudioServices(HostContext& c) {
     c.setReverbLevel = setReverbLevel;
     c.setReverbPreset = setReverbPreset;
     c.setAudioFilter = setAudioFilter;
+    c.getSubtitle = getSubtitle;
+    c.resetSubtitles = resetSubtitles;
+    c.decodeUtf8 = decodeUtf8;
 }
 
 }  // namespace vesk

@@ -9,4 +9,7 @@ void startClock() {
     timeBeginPeriod(1);
 }
 
+// No tick clock runs yet: the count stays 0.
+uint32_t tickCount() { return 0; }
+
 }  // namespace vesk

@@ -31,6 +31,7 @@
 #define SLOT_STOP_SAMPLE 75
 #define SLOT_SET_REVERB_PRESET 80
 #define SLOT_SET_AUDIO_FILTER 81
+#define SLOT_DECODE_UTF8 91
 #define FLAGS_WORD 0x854 /* settings block at 0x850, flags word at its offset 4 */
 #define FLAG_HD_MODE 1u
 #define RECORD_SIZE 0xBA0
@@ -44,6 +45,7 @@ typedef void (*StrFn)(char*);
 typedef int32_t (*PlaySampleFn)(const void*, int32_t, int32_t, int32_t, int32_t);
 typedef int32_t (*IntIntFn)(int32_t);
 typedef void (*SetU16Fn)(uint16_t);
+typedef int32_t (*DecodeUtf8Fn)(int32_t*, const char*);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -244,6 +246,34 @@ __attribute__((unused)) static void demoSounds(uint8_t* ctx) {
     pumpFor(ctx, 1200);
 }
 
+/* Walks "text.txt" with decodeUtf8 and writes each code point (int32) and
+ * then each length (int32) to "codepoints.bin". */
+__attribute__((unused)) static void decodeText(uint8_t* ctx) {
+    FILE* f = fopen("text.txt", "rb");
+    if (!f) return;
+    fseek(f, 0, SEEK_END);
+    long n = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    char* text = (char*)calloc(n + 1, 1);
+    n = (long)fread(text, 1, n, f);
+    fclose(f);
+    int32_t* points = (int32_t*)malloc(sizeof(int32_t) * 2 * (n + 1));
+    long count = 0;
+    DecodeUtf8Fn decode = (DecodeUtf8Fn)slot(ctx, SLOT_DECODE_UTF8);
+    for (const char* p = text; *p;) {
+        int32_t length = decode(&points[2 * count], p);
+        points[2 * count + 1] = length;
+        ++count;
+        p += length ? length : 1;
+    }
+    FILE* out = fopen("codepoints.bin", "wb");
+    fwrite(points, sizeof(int32_t) * 2, count, out);
+    fclose(out);
+    logLine("decoded %ld", count);
+    free(points);
+    free(text);
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -257,6 +287,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
     } else if (!strcmp(s, "sample") || !strcmp(s, "filtered")) {
         playOnce(ctx, !strcmp(s, "filtered"));
+    } else if (!strcmp(s, "utf8")) {
+        decodeText(ctx);
     } else if (!strcmp(s, "minimise")) {
         minimiseWhilePlaying(ctx);
     } else if (!strcmp(s, "quitplaying")) {
