@@ -10,6 +10,8 @@
 #include "audio/audio_lock.h"
 #include "audio/audio_output.h"
 #include "audio/mixer.h"
+#include "audio/music_files.h"
+#include "host/clock.h"
 #include "host/host_context.h"
 #include "host/window.h"
 
@@ -27,7 +29,11 @@ static HANDLE bufferDone;
 static HANDLE audioThread;
 static std::atomic<int32_t> audioRunning{0};
 
-static bool hdMode() { return (flagsWord() & FLAG_HD_MODE) != 0; }
+static void mixInto(int16_t* buffer) {
+    const bool pauseMuted =
+        std::atomic_ref<int32_t>(hostContext.pauseMutedMusic).load(std::memory_order_relaxed) != 0;
+    audioMixer().mixBuffer(buffer, (flagsWord() & FLAG_HD_MODE) != 0, tickCount(), pauseMuted);
+}
 
 static void waitWhileMinimized() {
     while (audioRunning.load(std::memory_order_relaxed) && windowMinimized()) Sleep(10);
@@ -41,7 +47,7 @@ static DWORD WINAPI audioThreadMain(void*) {
         waitWhileMinimized();
         WAVEHDR& header = waveHeaders[index];
         waveOutUnprepareHeader(waveOut, &header, sizeof header);
-        audioMixer().mixBuffer(audioBuffers[index], hdMode());
+        mixInto(audioBuffers[index]);
         waveOutPrepareHeader(waveOut, &header, sizeof header);
         waveOutWrite(waveOut, &header, sizeof header);
         index ^= 1;
@@ -61,13 +67,14 @@ static DWORD WINAPI silentThreadMain(void*) {
         std::this_thread::sleep_until(next);
         waitWhileMinimized();
         if (Clock::now() > next + 4 * period) next = Clock::now();  // no burst after a minimised spell
-        audioMixer().mixBuffer(audioBuffers[0], hdMode());
+        mixInto(audioBuffers[0]);
     }
     return 0;
 }
 
 void openAudioOutput(void* window) {
     audioLock();  // made now, device or not: every sound service takes it
+    audioMixer().music().setFiles(&vorbisMusicFiles());
     WAVEFORMATEX format = AUDIO_FORMAT;
     MMRESULT opened = waveOutOpen(&waveOut, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(window), 0,
                                   CALLBACK_WINDOW);
@@ -112,6 +119,7 @@ void closeAudioOutput() {
     waveOut = nullptr;
 }
 
-void closeMusicStream() {}
+// After the audio thread has ended: nothing else touches the stream.
+void closeMusicStream() { audioMixer().music().closeStream(); }
 
 }  // namespace vesk

@@ -4,7 +4,6 @@
 
 #include "audio/audio_lock.h"
 #include "audio/mixer.h"
-#include "audio/subtitles.h"
 #include "audio/utf8.h"
 #include "host/clock.h"
 #include "host/host_context.h"
@@ -25,13 +24,16 @@ static int32_t setReverbLevel(int32_t n) { return audioMixer().setReverbLevel(n)
 static void setReverbPreset(uint16_t preset) { audioMixer().setReverbPreset(preset); }
 static void setAudioFilter(int32_t on) { audioMixer().setAudioFilter(on); }
 
+static void playMusic(const char* track, int32_t loop) { audioMixer().music().play(track, loop); }
+static uint32_t stopMusic() { return audioMixer().music().stop(tickCount()); }
+static int32_t setMusicVolume(int32_t v) { return audioMixer().music().setVolume(v); }
 static const char* getSubtitle(int32_t timeMs) {
     std::lock_guard guard(audioLock());
-    return audioSubtitles().get(timeMs, tickCount());
+    return audioMixer().music().subtitles().get(timeMs, tickCount());
 }
 static int32_t resetSubtitles(int32_t clearAll) {
     std::lock_guard guard(audioLock());
-    return int32_t(audioSubtitles().reset(clearAll != 0, tickCount()));
+    return int32_t(audioMixer().music().subtitles().reset(clearAll != 0, tickCount()));
 }
 
 void publishAudioServices(HostContext& c) {
@@ -44,6 +46,9 @@ void publishAudioServices(HostContext& c) {
     c.setReverbLevel = setReverbLevel;
     c.setReverbPreset = setReverbPreset;
     c.setAudioFilter = setAudioFilter;
+    c.playMusic = playMusic;
+    c.stopMusic = stopMusic;
+    c.setMusicVolume = setMusicVolume;
     c.getSubtitle = getSubtitle;
     c.resetSubtitles = resetSubtitles;
     c.decodeUtf8 = decodeUtf8;

@@ -137,15 +137,18 @@ void Mixer::mixVoice(Voice& v) {
     v.position = int32_t(std::clamp<int64_t>(position, -1, end));
 }
 
-void Mixer::mixBuffer(int16_t* out, bool hdMode) {
+void Mixer::mixBuffer(int16_t* out, bool hdMode, uint32_t tickCount, bool pauseMutedMusic) {
     std::lock_guard guard(audioLock());
     std::memset(accumulator_, 0, sizeof accumulator_);
+    music_.handleRequest(tickCount);
     for (int i = 0; i < VOICE_COUNT; ++i) {
         if (voices_[i].data) mixVoice(voices_[i]);
     }
     if (reverb_.active()) reverb_.process(accumulator_, MIX_FRAMES, hdMode || getCurrentGame() == THIRD_GAME);
     const bool filterOn = std::atomic_ref<int32_t>(lowPass_.filterEnabled).load(std::memory_order_relaxed) != 0;
     lowPassStep(lowPass_, accumulator_, MIX_FRAMES, filterOn && hdMode);
+    // After the effects: the music is neither reverberated nor filtered.
+    music_.mix(accumulator_, filterOn, pauseMutedMusic, tickCount);
     for (int i = 0; i < MIX_FRAMES; ++i) {
         out[2 * i] = int16_t(std::clamp(accumulator_[i][0], -32768, 32767));
         out[2 * i + 1] = int16_t(std::clamp(accumulator_[i][1], -32768, 32767));
@@ -158,6 +161,7 @@ void Mixer::reset() {
         setData(v, nullptr);
         v.position = v.end = v.bits = v.volume = v.step = v.pan = v.loop = v.rate = 0;
     }
+    music_.reset();
     reverb_.clearWorkArea();
     std::atomic_ref<int32_t>(lowPass_.filterEnabled).store(0, std::memory_order_relaxed);
     std::memset(lowPass_.historyLeft, 0, sizeof lowPass_.historyLeft);

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "audio/low_pass.h"
+#include "audio/music.h"
 #include "audio/reverb.h"
 
 namespace vesk {
 
 constexpr int VOICE_COUNT = 32;
-constexpr int MIX_FRAMES = 2940;  // 1/15 s at 44,100 Hz
+constexpr int MIX_FRAMES = MUSIC_FRAMES;  // 1/15 s at 44,100 Hz
 constexpr int32_t MIX_RATE = 44100;
 
 // Positions and steps are 24.8 fixed point; volume is a gain 0..32768; pan -1024..1024.
@@ -47,11 +48,14 @@ public:
     void setAudioFilter(int32_t on);
 
     // MIX_FRAMES interleaved stereo frames, left first. hdMode is the
-    // enhanced presentation, where the reverb is heard and the filter acts.
-    void mixBuffer(int16_t* out, bool hdMode);
-    // Every voice silent, the reverb work area and the filter state cleared;
-    // the preset, levels and master volume stay.
+    // enhanced presentation, where the reverb is heard and the filter acts;
+    // tickCount times the subtitle hold; pauseMutedMusic pauses a muted track.
+    void mixBuffer(int16_t* out, bool hdMode, uint32_t tickCount = 0, bool pauseMutedMusic = false);
+    // Every voice silent, the music stopped with nothing to resume, the reverb
+    // work area and the filter state cleared; the preset, levels and volumes stay.
     void reset();
+
+    MusicPlayer& music() { return music_; }
 
     const Voice& voice(int i) const { return voices_[i]; }
 
@@ -59,11 +63,12 @@ private:
     void mixVoice(Voice& v);
     int32_t gainFor(int32_t volume) const;
 
-    Voice voices_[VOICE_COUNT + 1];  // the last one belongs to the music stream
+    Voice voices_[VOICE_COUNT];
     std::atomic<int32_t> soundVolume_{255};
     Reverb reverb_;
     LowPassState lowPass_{};
     int32_t accumulator_[MIX_FRAMES][2];
+    MusicPlayer music_;
 };
 
 // The one the HostContext services and the audio thread use.

@@ -104,9 +104,4 @@ uint32_t Subtitles::reset(bool clearAll, uint32_t now) {
     return now + SUBTITLE_HOLD_TICKS;
 }
 
-Subtitles& audioSubtitles() {
-    static Subtitles subtitles;
-    return subtitles;
-}
-
 }  // namespace vesk

@@ -46,7 +46,4 @@ private:
     uint32_t holdElapsed_ = 0;
 };
 
-// The one the music streamer and the HostContext services use.
-Subtitles& audioSubtitles();
-
 }  // namespace vesk
