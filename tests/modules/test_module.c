@@ -31,6 +31,9 @@
 #define SLOT_STOP_SAMPLE 75
 #define SLOT_SET_REVERB_PRESET 80
 #define SLOT_SET_AUDIO_FILTER 81
+#define SLOT_PLAY_MUSIC 82
+#define SLOT_STOP_MUSIC 83
+#define SLOT_GET_SUBTITLE 89
 #define SLOT_DECODE_UTF8 91
 #define FLAGS_WORD 0x854 /* settings block at 0x850, flags word at its offset 4 */
 #define FLAG_HD_MODE 1u
@@ -46,6 +49,8 @@ typedef int32_t (*PlaySampleFn)(const void*, int32_t, int32_t, int32_t, int32_t)
 typedef int32_t (*IntIntFn)(int32_t);
 typedef void (*SetU16Fn)(uint16_t);
 typedef int32_t (*DecodeUtf8Fn)(int32_t*, const char*);
+typedef void (*PlayMusicFn)(const char*, int32_t);
+typedef const char* (*GetSubtitleFn)(int32_t);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -274,6 +279,24 @@ __attribute__((unused)) static void decodeText(uint8_t* ctx) {
     free(text);
 }
 
+/* Loops the track "TONE" for 6.5 s, logging each subtitle change with the
+ * milliseconds since the request. */
+__attribute__((unused)) static void playTrack(uint8_t* ctx) {
+    ((PlayMusicFn)slot(ctx, SLOT_PLAY_MUSIC))("TONE", 1);
+    DWORD start = GetTickCount();
+    const char* shown = NULL;
+    while (GetTickCount() - start < 6500) {
+        const char* line = ((GetSubtitleFn)slot(ctx, SLOT_GET_SUBTITLE))(0);
+        if (line != shown) {
+            logLine("subtitle %lu %s", (unsigned long)(GetTickCount() - start), line ? line : "(null)");
+            shown = line;
+        }
+        pumpFor(ctx, 2);
+    }
+    ((IntFn)slot(ctx, SLOT_STOP_MUSIC))();
+    pumpFor(ctx, 300);
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -287,6 +310,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))((GAME_INDEX + 1) % 3);
     } else if (!strcmp(s, "sample") || !strcmp(s, "filtered")) {
         playOnce(ctx, !strcmp(s, "filtered"));
+    } else if (!strcmp(s, "music")) {
+        playTrack(ctx);
     } else if (!strcmp(s, "utf8")) {
         decodeText(ctx);
     } else if (!strcmp(s, "minimise")) {
