@@ -297,6 +297,15 @@ __attribute__((unused)) static void playTrack(uint8_t* ctx) {
     pumpFor(ctx, 300);
 }
 
+/* Plays the track named by VESK_TRACK once, for 3 s. */
+__attribute__((unused)) static void playOneShot(uint8_t* ctx) {
+    const char* track = getenv("VESK_TRACK");
+    ((PlayMusicFn)slot(ctx, SLOT_PLAY_MUSIC))(track ? track : "TONE", 0);
+    pumpFor(ctx, 3000);
+    ((IntFn)slot(ctx, SLOT_STOP_MUSIC))();
+    pumpFor(ctx, 300);
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -312,6 +321,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         playOnce(ctx, !strcmp(s, "filtered"));
     } else if (!strcmp(s, "music")) {
         playTrack(ctx);
+    } else if (!strcmp(s, "oneshot")) {
+        playOneShot(ctx);
     } else if (!strcmp(s, "utf8")) {
         decodeText(ctx);
     } else if (!strcmp(s, "minimise")) {
