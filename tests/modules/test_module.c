@@ -133,17 +133,23 @@ __attribute__((unused)) static void pumpFor(uint8_t* ctx, int ms) {
     }
 }
 
-/* The whole of "sample.wav" from the working folder, in module memory. */
-__attribute__((unused)) static void* loadSample(void) {
-    FILE* f = fopen("sample.wav", "rb");
+/* A whole file of the working folder in module memory, NUL added; NULL when
+ * it does not open. */
+static char* readFile(const char* name, long* size) {
+    FILE* f = fopen(name, "rb");
     if (!f) return NULL;
     fseek(f, 0, SEEK_END);
     long n = ftell(f);
     fseek(f, 0, SEEK_SET);
-    void* p = malloc(n);
-    if (fread(p, 1, n, f) != (size_t)n) n = 0;
+    char* p = (char*)calloc(n + 1, 1);
+    *size = (long)fread(p, 1, n, f);
     fclose(f);
     return p;
+}
+
+__attribute__((unused)) static void* loadSample(void) {
+    long size;
+    return readFile("sample.wav", &size);
 }
 
 __attribute__((unused)) static int32_t playSample(uint8_t* ctx, const void* wav, int32_t loop) {
@@ -254,14 +260,9 @@ __attribute__((unused)) static void demoSounds(uint8_t* ctx) {
 /* Walks "text.txt" with decodeUtf8 and writes each code point (int32) and
  * then each length (int32) to "codepoints.bin". */
 __attribute__((unused)) static void decodeText(uint8_t* ctx) {
-    FILE* f = fopen("text.txt", "rb");
-    if (!f) return;
-    fseek(f, 0, SEEK_END);
-    long n = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    char* text = (char*)calloc(n + 1, 1);
-    n = (long)fread(text, 1, n, f);
-    fclose(f);
+    long n;
+    char* text = readFile("text.txt", &n);
+    if (!text) return;
     int32_t* points = (int32_t*)malloc(sizeof(int32_t) * 2 * (n + 1));
     long count = 0;
     DecodeUtf8Fn decode = (DecodeUtf8Fn)slot(ctx, SLOT_DECODE_UTF8);
