@@ -30,5 +30,7 @@ void* mainWindowHandle();
 // The client size from the last size message, each at least 8.
 int32_t clientWidth();
 int32_t clientHeight();
+// True while the window is minimised; read by the audio thread.
+bool windowMinimized();
 
 }  // namespace vesk
