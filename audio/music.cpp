@@ -48,7 +48,9 @@ int32_t MusicPlayer::setVolume(int32_t v) {
         volume_.store(0, std::memory_order_relaxed);
         return 0;
     }
-    const float b = float(v) / 255.0f;
+    // The range is 0..255; above it the third game's curve would pass unity
+    // and the gain would no longer fit the mix arithmetic.
+    const float b = float(std::min(v, 255)) / 255.0f;
     const float c = std::clamp(1.0f - b * b, 0.0f, 1.0f);
     float g = 1.0f - std::sqrt(c);
     if (getCurrentGame() == THIRD_GAME) g = (b + g) * 0.5f;

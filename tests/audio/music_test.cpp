@@ -134,8 +134,12 @@ TEST_F(MusicTest, VolumeCurveFadeAndInstantSilence) {
     setCurrentGame(2);
     double c = 1 - std::sqrt(1 - std::pow(128 / 255.0, 2));
     EXPECT_NEAR(32768 * (c + 128 / 255.0) / 2, music().setVolume(128), 1);
+    // Above the range reads as 255 in every game: never more than unity.
+    EXPECT_EQ(32768, music().setVolume(1000));
+    EXPECT_EQ(32768, music().setVolume(INT32_MAX));
     setCurrentGame(0);
     EXPECT_EQ(32768, music().setVolume(255));
+    EXPECT_EQ(32768, music().setVolume(INT32_MAX));
 
     files.tracks["A"] = constant(MIX_FRAMES * 200, 10000);
     music().play("A", 1);
