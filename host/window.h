@@ -30,6 +30,8 @@ void* mainWindowHandle();
 // The client size from the last size message, each at least 8.
 int32_t clientWidth();
 int32_t clientHeight();
+// True while the window is minimised; read by the audio thread.
+bool windowMinimized();
 // 1 while the main window is active (mouse look and the pad poll read it).
 bool isWindowActive();
 

@@ -1,5 +1,7 @@
 #include "host/window_messages.h"
 
+#include <atomic>
+
 #include <cstring>
 
 #include "host/host_context.h"
@@ -101,7 +103,8 @@ intptr_t handleWindowMessage(WindowState& s, HostContext& c, const WindowCalls& 
             if (c.resetRenderSize) c.resetRenderSize();
             if (s.windowMinimized && c.resetTicks) c.resetTicks();
             // Maximised and the other size types are not minimised.
-            s.windowMinimized = wParam == SIZE_TYPE_MINIMIZED ? 1 : 0;
+            std::atomic_ref<int32_t>(s.windowMinimized)
+                .store(wParam == SIZE_TYPE_MINIMIZED ? 1 : 0, std::memory_order_relaxed);
             storeWindowRect(s, c, calls, window);
             return 0;
         }

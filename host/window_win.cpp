@@ -3,6 +3,7 @@
 // window_messages.cpp; this file gives it the real calls.
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 #include "audio/audio_output.h"
@@ -217,6 +218,11 @@ void* mainWindowHandle() { return mainWindow; }
 
 int32_t getRenderWidth() { return renderTargetWidth ? renderTargetWidth : windowState.clientWidth; }
 int32_t getRenderHeight() { return renderTargetHeight ? renderTargetHeight : windowState.clientHeight; }
+
+// The audio thread idles while the window is minimised.
+bool windowMinimized() {
+    return std::atomic_ref<int32_t>(windowState.windowMinimized).load(std::memory_order_relaxed) != 0;
+}
 
 int32_t clientWidth() { return windowState.clientWidth; }
 int32_t clientHeight() { return windowState.clientHeight; }

@@ -73,6 +73,17 @@
 #define SLOT_SET_MODEL_MATRIX 59
 #define SLOT_SELECT_DRAW_MODE 68
 #define OFFSET_VSYNC 0x834
+#define SLOT_PLAY_SAMPLE 73
+#define SLOT_IS_SAMPLE_PLAYING 74
+#define SLOT_STOP_SAMPLE 75
+#define SLOT_SET_REVERB_PRESET 80
+#define SLOT_SET_AUDIO_FILTER 81
+#define SLOT_PLAY_MUSIC 82
+#define SLOT_STOP_MUSIC 83
+#define SLOT_GET_SUBTITLE 89
+#define SLOT_DECODE_UTF8 91
+#define FLAGS_WORD 0x854 /* settings block at 0x850, flags word at its offset 4 */
+#define FLAG_HD_MODE 1u
 #define RECORD_SIZE 0xBA0
 #define FIELD_LANGUAGE 0x850
 #define FIELD_WINDOW_RECT 0x864
@@ -120,6 +131,12 @@ typedef struct {
     int32_t style;
 } CreditLine;
 typedef const CreditLine* (*GetCreditsFn)(int32_t*);
+typedef int32_t (*PlaySampleFn)(const void*, int32_t, int32_t, int32_t, int32_t);
+typedef int32_t (*IntIntFn)(int32_t);
+typedef void (*SetU16Fn)(uint16_t);
+typedef int32_t (*DecodeUtf8Fn)(int32_t*, const char*);
+typedef void (*PlayMusicFn)(const char*, int32_t);
+typedef const char* (*GetSubtitleFn)(int32_t);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -676,6 +693,189 @@ __attribute__((unused)) static void sceneScenario(uint8_t* ctx) {
     ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
+/* Pumps messages for ms milliseconds (sound flows only while the window's
+ * messages are pumped). */
+__attribute__((unused)) static void pumpFor(uint8_t* ctx, int ms) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < (DWORD)ms;) {
+        ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+        Sleep(5);
+    }
+}
+
+/* A whole file of the working folder in module memory, NUL added; NULL when
+ * it does not open. */
+static char* readFile(const char* name, long* size) {
+    FILE* f = fopen(name, "rb");
+    if (!f) return NULL;
+    fseek(f, 0, SEEK_END);
+    long n = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    char* p = (char*)calloc(n + 1, 1);
+    *size = (long)fread(p, 1, n, f);
+    fclose(f);
+    return p;
+}
+
+__attribute__((unused)) static void* loadSample(void) {
+    long size;
+    return readFile("sample.wav", &size);
+}
+
+__attribute__((unused)) static int32_t playSample(uint8_t* ctx, const void* wav, int32_t loop) {
+    int32_t voice = ((PlaySampleFn)slot(ctx, SLOT_PLAY_SAMPLE))(wav, 32767, 65536, 0, loop);
+    logLine("play voice=%d", voice);
+    return voice;
+}
+
+static int32_t samplePlaying(uint8_t* ctx, int32_t voice) {
+    return ((IntIntFn)slot(ctx, SLOT_IS_SAMPLE_PLAYING))(voice);
+}
+
+/* Waits, pumping, until the voice has ended; logs how long that took. */
+__attribute__((unused)) static void waitForVoice(uint8_t* ctx, int32_t voice) {
+    DWORD start = GetTickCount();
+    while (samplePlaying(ctx, voice)) {
+        if (GetTickCount() - start > 20000) {
+            logLine("voice timeout");
+            return;
+        }
+        pumpFor(ctx, 5);
+    }
+    logLine("voice ended ms=%lu", (unsigned long)(GetTickCount() - start));
+}
+
+static void setHdMode(uint8_t* ctx, int on) {
+    uint32_t flags;
+    memcpy(&flags, ctx + FLAGS_WORD, 4);
+    flags = on ? flags | FLAG_HD_MODE : flags & ~FLAG_HD_MODE;
+    memcpy(ctx + FLAGS_WORD, &flags, 4);
+}
+
+/* "sample" plays sample.wav once; "filtered" does so in the enhanced
+ * presentation with the low-pass filter on. Either lets the last buffers
+ * reach the device before returning. */
+__attribute__((unused)) static void playOnce(uint8_t* ctx, int filtered) {
+    void* wav = loadSample();
+    if (filtered) {
+        setHdMode(ctx, 1);
+        ((SetIntFn)slot(ctx, SLOT_SET_AUDIO_FILTER))(1);
+    }
+    waitForVoice(ctx, playSample(ctx, wav, 0));
+    pumpFor(ctx, 500);
+    if (filtered) setHdMode(ctx, 0);
+    free(wav);
+}
+
+/* Loops sample.wav, minimises the window for 1.5 s, restores it. */
+__attribute__((unused)) static void minimiseWhilePlaying(uint8_t* ctx) {
+    void* wav = loadSample();
+    int32_t voice = playSample(ctx, wav, 1);
+    HWND window = FindWindowA("VeskWnd", NULL);
+    pumpFor(ctx, 1000);
+    logLine("minimise");
+    ShowWindow(window, SW_MINIMIZE);
+    pumpFor(ctx, 1500);
+    logLine("restore");
+    ShowWindow(window, SW_RESTORE);
+    pumpFor(ctx, 1000);
+    ((SetIntFn)slot(ctx, SLOT_STOP_SAMPLE))(voice);
+    pumpFor(ctx, 300);
+    free(wav);
+}
+
+/* A short decaying tone as a RIFF WAVE image in module memory. */
+static uint8_t demoBlip[44 + 2 * 6615];
+
+static void makeDemoBlip(int hz) {
+    const uint32_t count = 6615, bytes = 2 * count;
+    uint8_t* p = demoBlip;
+    memcpy(p, "RIFF", 4);
+    uint32_t riff = 36 + bytes;
+    memcpy(p + 4, &riff, 4);
+    memcpy(p + 8, "WAVEfmt ", 8);
+    uint32_t fmtSize = 16, rate = 44100, byteRate = 88200;
+    uint16_t tag = 1, channels = 1, align = 2, bits = 16;
+    memcpy(p + 16, &fmtSize, 4);
+    memcpy(p + 20, &tag, 2);
+    memcpy(p + 22, &channels, 2);
+    memcpy(p + 24, &rate, 4);
+    memcpy(p + 28, &byteRate, 4);
+    memcpy(p + 32, &align, 2);
+    memcpy(p + 34, &bits, 2);
+    memcpy(p + 36, "data", 4);
+    memcpy(p + 40, &bytes, 4);
+    /* A triangle wave under a linear fade: no maths library needed. */
+    uint32_t period = 44100 / hz;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t phase = (int32_t)(i % period) * 4 * 12000 / (int32_t)period;
+        int32_t tri = phase < 2 * 12000 ? phase - 12000 : 3 * 12000 - phase;
+        int16_t v = (int16_t)(tri * (int32_t)(count - i) / (int32_t)count);
+        memcpy(p + 44 + 2 * i, &v, 2);
+    }
+}
+
+/* Three blips in the hall, the tail let ring. The reverb is heard in the
+ * third game always, in the others in the enhanced presentation. */
+__attribute__((unused)) static void demoSounds(uint8_t* ctx) {
+    makeDemoBlip(440 + 220 * GAME_INDEX);
+    ((SetU16Fn)slot(ctx, SLOT_SET_REVERB_PRESET))(5);
+    for (int i = 0; i < 3; ++i) {
+        waitForVoice(ctx, playSample(ctx, demoBlip, 0));
+        pumpFor(ctx, 150);
+    }
+    pumpFor(ctx, 1200);
+}
+
+/* Walks "text.txt" with decodeUtf8 and writes each code point (int32) and
+ * then each length (int32) to "codepoints.bin". */
+__attribute__((unused)) static void decodeText(uint8_t* ctx) {
+    long n;
+    char* text = readFile("text.txt", &n);
+    if (!text) return;
+    int32_t* points = (int32_t*)malloc(sizeof(int32_t) * 2 * (n + 1));
+    long count = 0;
+    DecodeUtf8Fn decode = (DecodeUtf8Fn)slot(ctx, SLOT_DECODE_UTF8);
+    for (const char* p = text; *p;) {
+        int32_t length = decode(&points[2 * count], p);
+        points[2 * count + 1] = length;
+        ++count;
+        p += length ? length : 1;
+    }
+    FILE* out = fopen("codepoints.bin", "wb");
+    fwrite(points, sizeof(int32_t) * 2, count, out);
+    fclose(out);
+    logLine("decoded %ld", count);
+    free(points);
+    free(text);
+}
+
+/* Loops the track "TONE" for 6.5 s, logging each subtitle change with the
+ * milliseconds since the request. */
+__attribute__((unused)) static void playTrack(uint8_t* ctx) {
+    ((PlayMusicFn)slot(ctx, SLOT_PLAY_MUSIC))("TONE", 1);
+    DWORD start = GetTickCount();
+    const char* shown = NULL;
+    while (GetTickCount() - start < 6500) {
+        const char* line = ((GetSubtitleFn)slot(ctx, SLOT_GET_SUBTITLE))(0);
+        if (line != shown) {
+            logLine("subtitle %lu %s", (unsigned long)(GetTickCount() - start), line ? line : "(null)");
+            shown = line;
+        }
+        pumpFor(ctx, 2);
+    }
+    ((IntFn)slot(ctx, SLOT_STOP_MUSIC))();
+    pumpFor(ctx, 300);
+}
+
+/* Plays the track named by VESK_TRACK once, for 3 s. */
+__attribute__((unused)) static void playOneShot(uint8_t* ctx) {
+    const char* track = getenv("VESK_TRACK");
+    ((PlayMusicFn)slot(ctx, SLOT_PLAY_MUSIC))(track ? track : "TONE", 0);
+    pumpFor(ctx, 3000);
+    ((IntFn)slot(ctx, SLOT_STOP_MUSIC))();
+    pumpFor(ctx, 300);
+}
+
 #ifndef NO_RUN
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
@@ -730,17 +930,35 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         sceneScenario(ctx);
     } else if (!strcmp(s, "frame")) {
         frameScenario(ctx);
+    } else if (!strcmp(s, "sample") || !strcmp(s, "filtered")) {
+        playOnce(ctx, !strcmp(s, "filtered"));
+    } else if (!strcmp(s, "music")) {
+        playTrack(ctx);
+    } else if (!strcmp(s, "oneshot")) {
+        playOneShot(ctx);
+    } else if (!strcmp(s, "utf8")) {
+        decodeText(ctx);
+    } else if (!strcmp(s, "minimise-playing")) {
+        minimiseWhilePlaying(ctx);
+    } else if (!strcmp(s, "quitplaying")) {
+        void* wav = loadSample();
+        playSample(ctx, wav, 1);
+        pumpFor(ctx, 500);
+        ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+        /* wav stays allocated: the voice still points into it. */
     } else if (!strcmp(s, "badnext")) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
     } else {
         /* demo and switch: game 1 -> 2 -> 3, then the third ends the program;
-         * the demo shows the scene for a moment in each. */
-        if (!strcmp(s, "demo"))
+         * the demo shows the scene for a moment in each and plays its sounds. */
+        if (!strcmp(s, "demo")) {
             for (int frame = 0; frame < 30; ++frame) {
                 ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
                 drawScene(ctx);
             }
+            demoSounds(ctx);
+        }
         if (GAME_INDEX < 2) ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(GAME_INDEX + 1);
     }
     logLine("return module=%d", GAME_INDEX);
