@@ -1,0 +1,45 @@
+// Decoder of the PlayStation motion-decoder (MDEC) frame bitstream, versions
+// 2 and 3: macroblocks of Cr, Cb and four luma 8x8 blocks, run down each
+// column, with MPEG-1 style codes, an AAN inverse DCT in 12-bit fixed point
+// and samples written with 128 as every component's zero level.
+//
+// The bitstream is 16-bit little-endian words read from bit 15 down. Damaged
+// input is bounded, not reported: the frame is abandoned at the first block
+// that runs out of data, holds an invalid code or steps past position 63, and
+// the macroblocks already written stay.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/movie/movie_planes.h"
+
+namespace vesk {
+
+struct MdecBitReader {
+    const uint8_t* data;
+    size_t sizeBits;  // whole 16-bit words only
+    size_t pos;
+    bool overrun;     // a read went past the data; it returned zero bits
+};
+
+void initMdecBitReader(MdecBitReader* reader, const uint8_t* data, size_t size);
+uint32_t readMdecBits(MdecBitReader* reader, int32_t count);
+
+// Zigzag position -> natural index, and the dequantiser by zigzag position
+// (quantiser matrix times the AAN prescale in 16.16).
+extern const uint8_t mdecZigzag[64];
+const uint32_t* mdecDequant();
+
+int32_t readDcDifferential(MdecBitReader* reader, int32_t size);
+// One AC code: false at the end of the block. An invalid code (12 or more
+// leading zeros) also returns false and sets *run to -1.
+bool readAcCode(MdecBitReader* reader, int32_t* run, int32_t* level);
+void inverseDct8x8(int32_t block[64], int32_t columnMask);
+
+// size: the valid bytes at data. Macroblocks outside the planes are decoded
+// but not written.
+void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t width,
+                     int32_t height, int32_t quantScale, const MoviePlanes& planes);
+
+}  // namespace vesk

@@ -1,0 +1,24 @@
+// The staging planes the movie decoders write and the movie draw reads: a
+// view of caller-owned memory, so decoders can be tested on their own planes.
+//
+// Luma: MOVIE_PLANE_HEIGHT rows of MOVIE_PLANE_WIDTH 8-bit samples.
+// Chroma (4:2:0): half as many rows of half as many Cb,Cr byte pairs; pair
+// (x, y) covers luma pixels 2x..2x+1 of rows 2y..2y+1. Both strides are 1920
+// bytes. A picture occupies the top-left corner.
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+constexpr int32_t MOVIE_PLANE_WIDTH = 1920;
+constexpr int32_t MOVIE_PLANE_HEIGHT = 960;
+constexpr int32_t MOVIE_LUMA_BYTES = MOVIE_PLANE_WIDTH * MOVIE_PLANE_HEIGHT;
+constexpr int32_t MOVIE_CHROMA_BYTES = MOVIE_PLANE_WIDTH * (MOVIE_PLANE_HEIGHT / 2);
+
+struct MoviePlanes {
+    uint8_t* luma;    // MOVIE_LUMA_BYTES
+    uint8_t* chroma;  // MOVIE_CHROMA_BYTES: Cb then Cr per pair
+};
+
+}  // namespace vesk

@@ -1,0 +1,152 @@
+#include "audio/movie/str_source.h"
+
+#include <climits>
+#include <cstring>
+
+#include "audio/movie/mdec_decoder.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr long SECTOR_HEAD_BYTES = 24;
+constexpr long CHUNK_HEADER_BYTES = 32;
+constexpr long SECTOR_TAIL_BYTES = STR_SECTOR_BYTES - SECTOR_HEAD_BYTES - CHUNK_HEADER_BYTES - STR_SECTOR_PAYLOAD;
+
+// Skips stay inside the data, so a frame cut off by the end is not returned
+// even when its payload is only skipped.
+bool skipBytes(StrMovie* m, long n) {
+    if (n > m->size - m->pos) return false;
+    if (m->file && std::fseek(m->file, n, SEEK_CUR) != 0) return false;
+    m->pos += n;
+    return true;
+}
+
+bool readBytes(StrMovie* m, void* out, long n) {
+    if (n > m->size - m->pos) return false;
+    if (m->file) {
+        if (std::fread(out, 1, size_t(n), m->file) != size_t(n)) return false;
+    } else {
+        std::memcpy(out, m->memory + m->pos, size_t(n));
+    }
+    m->pos += n;
+    return true;
+}
+
+bool rewindMovie(StrMovie* m) {
+    if (m->file && std::fseek(m->file, 0, SEEK_SET) != 0) return false;
+    m->pos = 0;
+    return true;
+}
+
+uint16_t u16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t u32At(const uint8_t* p) { return uint32_t(u16At(p)) | uint32_t(u16At(p + 2)) << 16; }
+
+void startMovie(StrMovie* m) {
+    m->frameBytes = 0;
+    readStrFrame(m, false);
+    rewindMovie(m);
+    m->tickAccumulator = 0;
+}
+
+}  // namespace
+
+bool strOpenFile(StrMovie* movie, const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    movie->file = file;
+    movie->memory = nullptr;
+    movie->size = size;
+    movie->pos = 0;
+    startMovie(movie);
+    return true;
+}
+
+bool strOpenMemory(StrMovie* movie, const uint8_t* data, size_t size) {
+    if (!data || size > size_t(LONG_MAX)) return false;
+    movie->file = nullptr;
+    movie->memory = data;
+    movie->size = long(size);
+    movie->pos = 0;
+    startMovie(movie);
+    return true;
+}
+
+bool strIsOpen(const StrMovie* movie) { return movie->file || movie->memory; }
+
+void strClose(StrMovie* movie) {
+    if (movie->file) std::fclose(movie->file);
+    movie->file = nullptr;
+    movie->memory = nullptr;
+    movie->size = movie->pos = 0;
+}
+
+bool readStrFrame(StrMovie* movie, bool copy) {
+    if (!strIsOpen(movie)) return false;
+    if (copy) movie->frameBytes = 0;
+    for (;;) {
+        uint8_t header[CHUNK_HEADER_BYTES];
+        if (!skipBytes(movie, SECTOR_HEAD_BYTES) || !readBytes(movie, header, CHUNK_HEADER_BYTES)) return false;
+        if (u32At(header) != STR_CHUNK_MAGIC) {
+            if (!skipBytes(movie, STR_SECTOR_PAYLOAD + SECTOR_TAIL_BYTES)) return false;
+            continue;
+        }
+        uint16_t chunk = u16At(header + 4), count = u16At(header + 6);
+        if (chunk == 0) {
+            movie->width = u16At(header + 16);
+            movie->height = u16At(header + 18);
+            movie->quantScale = u16At(header + 24);
+            movie->version = u16At(header + 26);
+            movie->frameFill = 0;
+        }
+        // A frame longer than the buffer keeps its first STR_FRAME_SECTORS payloads.
+        bool fits = movie->frameFill <= int32_t(sizeof movie->frameBuffer) - STR_SECTOR_PAYLOAD;
+        if (copy && fits) {
+            if (!readBytes(movie, movie->frameBuffer + movie->frameFill, STR_SECTOR_PAYLOAD) ||
+                !skipBytes(movie, SECTOR_TAIL_BYTES))
+                return false;
+        } else if (!skipBytes(movie, STR_SECTOR_PAYLOAD + SECTOR_TAIL_BYTES)) {
+            return false;
+        }
+        if (movie->frameFill <= INT32_MAX - STR_SECTOR_PAYLOAD) movie->frameFill += STR_SECTOR_PAYLOAD;
+        if (chunk + 1 == count) {
+            int32_t sectors = movie->frameFill / STR_SECTOR_PAYLOAD;
+            movie->ticksPerFrame = 150 / sectors < 20 ? 2 : 1;
+            if (copy) {
+                int32_t stored = movie->frameFill;
+                if (stored > int32_t(sizeof movie->frameBuffer)) stored = int32_t(sizeof movie->frameBuffer);
+                movie->frameBytes = stored;
+            }
+            return true;
+        }
+    }
+}
+
+int32_t strAdvance(StrMovie* movie, int32_t ticks, bool copy) {
+    if (ticks > 0) {
+        movie->tickAccumulator = ticks > INT32_MAX - movie->tickAccumulator ? INT32_MAX : movie->tickAccumulator + ticks;
+    }
+    int32_t frames = 0;
+    while (movie->tickAccumulator >= movie->ticksPerFrame) {
+        movie->tickAccumulator -= movie->ticksPerFrame;
+        bool last = movie->tickAccumulator < movie->ticksPerFrame;
+        if (!readStrFrame(movie, copy && last)) return -1;
+        ++frames;
+    }
+    return frames;
+}
+
+bool strDecodeFrame(const StrMovie* movie, const MoviePlanes& planes) {
+    if (movie->frameBytes <= STR_FRAME_HEADER_BYTES) return false;
+    decodeMdecFrame(movie->frameBuffer + STR_FRAME_HEADER_BYTES, size_t(movie->frameBytes - STR_FRAME_HEADER_BYTES),
+                    movie->version, movie->width, movie->height, movie->quantScale, planes);
+    return true;
+}
+
+}  // namespace vesk

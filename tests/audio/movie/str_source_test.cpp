@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "audio/movie/str_source.h"
+
+using namespace vesk;
+
+namespace {
+
+// Sectors built from the documented layout; each payload is filled with tag
+// so the test can see which sector's data went where.
+struct SectorSpec {
+    int chunk, count;
+    uint8_t tag;
+    bool video = true;
+    uint16_t width = 320, height = 240, quant = 5, version = 2;
+};
+
+void put16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+std::vector<uint8_t> buildMovie(const std::vector<SectorSpec>& sectors) {
+    std::vector<uint8_t> out;
+    for (const SectorSpec& s : sectors) {
+        std::vector<uint8_t> raw(STR_SECTOR_BYTES, 0xEE);  // sync, subheader and ECC are never looked at
+        uint8_t* h = raw.data() + 24;
+        std::memset(h, 0, 32);
+        uint32_t magic = s.video ? STR_CHUNK_MAGIC : 0x00010160;
+        put16(h, magic & 0xFFFF);
+        put16(h + 2, magic >> 16);
+        put16(h + 4, uint32_t(s.chunk));
+        put16(h + 6, uint32_t(s.count));
+        put16(h + 16, s.width);
+        put16(h + 18, s.height);
+        put16(h + 24, s.quant);
+        put16(h + 26, s.version);
+        std::memset(raw.data() + 56, s.tag, STR_SECTOR_PAYLOAD);
+        out.insert(out.end(), raw.begin(), raw.end());
+    }
+    return out;
+}
+
+std::vector<SectorSpec> frame(int sectors, uint8_t tag, uint16_t width = 320) {
+    std::vector<SectorSpec> out;
+    for (int i = 0; i < sectors; ++i) out.push_back({i, sectors, uint8_t(tag + i), true, width});
+    return out;
+}
+
+std::vector<SectorSpec> concat(std::initializer_list<std::vector<SectorSpec>> parts) {
+    std::vector<SectorSpec> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct Movie {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<StrMovie> movie = std::make_unique<StrMovie>();
+    explicit Movie(const std::vector<SectorSpec>& sectors) : bytes(buildMovie(sectors)) {
+        std::memset(movie.get(), 0, sizeof(StrMovie));
+        EXPECT_TRUE(strOpenMemory(movie.get(), bytes.data(), bytes.size()));
+    }
+    uint8_t stored(int sector) const { return movie->frameBuffer[sector * STR_SECTOR_PAYLOAD + 7]; }
+};
+
+TEST(StrReader, TicksPerFrameFollowTheSectorCount) {
+    const struct {
+        int sectors, ticks;
+    } cases[] = {{1, 1}, {7, 1}, {8, 2}, {10, 2}, {16, 2}};
+    for (auto c : cases) {
+        Movie m(frame(c.sectors, 1));
+        EXPECT_EQ(m.movie->ticksPerFrame, c.ticks) << c.sectors;
+        EXPECT_EQ(m.movie->frameFill, c.sectors * STR_SECTOR_PAYLOAD);
+        EXPECT_EQ(m.movie->tickAccumulator, 0);
+        EXPECT_EQ(m.movie->pos, 0) << "rewound after the first frame";
+    }
+}
+
+TEST(StrReader, GathersVideoPayloadsInArrivalOrder) {
+    // An audio sector inside the frame and chunks 1 and 2 swapped.
+    std::vector<SectorSpec> s = frame(4, 10, 64);
+    s[1].chunk = 2;
+    s[2].chunk = 1;
+    s.insert(s.begin() + 2, SectorSpec{0, 0, 0x77, false});
+    Movie m(s);
+    ASSERT_TRUE(readStrFrame(m.movie.get(), true));
+    EXPECT_EQ(m.movie->frameFill, 4 * STR_SECTOR_PAYLOAD);
+    EXPECT_EQ(m.movie->frameBytes, 4 * STR_SECTOR_PAYLOAD);
+    EXPECT_EQ(m.movie->width, 64);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.stored(i), 10 + i);
+    EXPECT_FALSE(readStrFrame(m.movie.get(), true));
+}
+
+TEST(StrReader, SkippedFrameUpdatesFieldsButNotTheBuffer) {
+    Movie m(concat({frame(2, 1), frame(3, 20, 160)}));
+    ASSERT_TRUE(readStrFrame(m.movie.get(), true));
+    ASSERT_TRUE(readStrFrame(m.movie.get(), false));
+    EXPECT_EQ(m.stored(0), 1);
+    EXPECT_EQ(m.stored(1), 2);
+    EXPECT_EQ(m.stored(2), 0);
+    EXPECT_EQ(m.movie->width, 160);
+    EXPECT_EQ(m.movie->frameFill, 3 * STR_SECTOR_PAYLOAD);
+    EXPECT_EQ(m.movie->frameBytes, 2 * STR_SECTOR_PAYLOAD) << "still the copied frame's size";
+}
+
+TEST(StrReader, MissingFirstOrLastSector) {
+    // Frame 2 lacks its first sector: its data is appended to frame 1's.
+    std::vector<SectorSpec> lost = concat({frame(2, 1), frame(3, 20)});
+    lost.erase(lost.begin() + 2);
+    Movie a(lost);
+    ASSERT_TRUE(readStrFrame(a.movie.get(), true));
+    ASSERT_TRUE(readStrFrame(a.movie.get(), true));
+    EXPECT_EQ(a.movie->frameFill, 4 * STR_SECTOR_PAYLOAD);
+    EXPECT_EQ(a.stored(2), 21);
+    EXPECT_EQ(a.stored(3), 22);
+
+    // Frame 1 lacks its last sector: it runs on into frame 2, whose first
+    // sector restarts the data.
+    std::vector<SectorSpec> cut = concat({frame(3, 1), frame(2, 20)});
+    cut.erase(cut.begin() + 2);
+    Movie b(cut);
+    ASSERT_TRUE(readStrFrame(b.movie.get(), true));
+    EXPECT_EQ(b.movie->frameFill, 2 * STR_SECTOR_PAYLOAD);
+    EXPECT_EQ(b.stored(0), 20);
+    EXPECT_EQ(b.stored(1), 21);
+    EXPECT_FALSE(readStrFrame(b.movie.get(), true));
+}
+
+TEST(StrReader, TruncatedFileEndsWithoutAFrame) {
+    const struct {
+        const char* name;
+        size_t cut;  // bytes removed from the end
+    } cases[] = {{"in the error correction", 1}, {"in the payload", 1000}, {"in the chunk header", 2300}};
+    for (auto c : cases) {
+        for (bool copy : {false, true}) {
+            Movie m(concat({frame(2, 1), frame(3, 20)}));
+            m.bytes.resize(m.bytes.size() - c.cut);
+            ASSERT_TRUE(strOpenMemory(m.movie.get(), m.bytes.data(), m.bytes.size()));
+            ASSERT_TRUE(readStrFrame(m.movie.get(), copy));
+            EXPECT_FALSE(readStrFrame(m.movie.get(), copy)) << c.name << " copy " << copy;
+        }
+    }
+}
+
+TEST(StrReader, OverlongFrameKeepsItsFirstSixteenSectors) {
+    Movie m(frame(20, 1));
+    ASSERT_TRUE(readStrFrame(m.movie.get(), true));
+    EXPECT_EQ(m.movie->frameFill, 20 * STR_SECTOR_PAYLOAD);
+    EXPECT_EQ(m.movie->frameBytes, int32_t(sizeof m.movie->frameBuffer));
+    EXPECT_EQ(m.stored(15), 16);
+}
+
+TEST(StrSource, AdvanceCopiesOnlyTheLastFrameDue) {
+    // Frames of 8 sectors: 2 ticks each.
+    Movie m(concat({frame(8, 1), frame(8, 50), frame(8, 100), frame(8, 150)}));
+    StrMovie* s = m.movie.get();
+    EXPECT_EQ(strAdvance(s, 1, true), 0);
+    EXPECT_EQ(s->frameBytes, 0);
+    EXPECT_EQ(strAdvance(s, 4, true), 2);  // 5 ticks: frames 1 and 2, 1 tick left
+    EXPECT_EQ(s->tickAccumulator, 1);
+    EXPECT_EQ(m.stored(0), 50);
+    EXPECT_EQ(strAdvance(s, 1, false), 1);  // frame 3, not shown
+    EXPECT_EQ(m.stored(0), 50);
+    EXPECT_EQ(strAdvance(s, 2, true), 1);
+    EXPECT_EQ(m.stored(0), 150);
+    EXPECT_EQ(strAdvance(s, 2, true), -1);
+}
+
+TEST(StrSource, DecodeNeedsACopiedFrame) {
+    Movie m(frame(1, 0));
+    std::vector<uint8_t> luma(MOVIE_LUMA_BYTES), chroma(MOVIE_CHROMA_BYTES);
+    EXPECT_FALSE(strDecodeFrame(m.movie.get(), {luma.data(), chroma.data()}));
+    ASSERT_EQ(strAdvance(m.movie.get(), 1, true), 1);
+    EXPECT_TRUE(strDecodeFrame(m.movie.get(), {luma.data(), chroma.data()}));
+}
+
+TEST(StrSource, OpenFailsOnlyWhenTheFileDoesNot) {
+    auto movie = std::make_unique<StrMovie>();
+    std::memset(movie.get(), 0, sizeof(StrMovie));
+    EXPECT_FALSE(strOpenFile(movie.get(), "no/such/movie.str"));
+    EXPECT_FALSE(strIsOpen(movie.get()));
+    const uint8_t empty[1] = {};
+    ASSERT_TRUE(strOpenMemory(movie.get(), empty, 0));
+    EXPECT_TRUE(strIsOpen(movie.get()));
+    EXPECT_EQ(strAdvance(movie.get(), 1, true), -1);
+    strClose(movie.get());
+    EXPECT_FALSE(strIsOpen(movie.get()));
+}
+
+}  // namespace
