@@ -1,3 +1,7 @@
+float GetShade(vec3 N, vec3 L) {
+    return max(0.0, dot(N, L));
+}
+
 void main() {
     vec4 c = texProjective() * vColor;
     vec3 n = normalize(vNormal);

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <math.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -72,6 +73,10 @@
 #define SLOT_SET_VIEW_MATRIX 58
 #define SLOT_SET_MODEL_MATRIX 59
 #define SLOT_SELECT_DRAW_MODE 68
+#define SLOT_SET_SHADER_SCALAR 61
+#define SLOT_SET_CLEAR_COLOR 62
+#define SLOT_SET_SHADER_COLOR 63
+#define SLOT_SET_SHADER_ARRAY 66
 #define OFFSET_VSYNC 0x834
 #define SLOT_PLAY_SAMPLE 73
 #define SLOT_IS_SAMPLE_PLAYING 74
@@ -602,6 +607,7 @@ typedef void (*DrawFn)(void*, uint32_t, uint32_t);
 typedef void* (*CreateMeshFn)(const void*, int32_t, int32_t);
 typedef void (*DestroyMeshFn)(void*);
 typedef void (*MatrixFn)(const int32_t*);
+typedef void (*FloatsFn)(const float*);
 typedef void (*SelectFn)(int32_t, const float*, int32_t);
 
 /* A quad from (x0, y0) to (x1, y1) at depth z, corners in the order given by
@@ -622,6 +628,21 @@ static void logPixelAt(const char* what, int x, int y) {
     GLubyte px[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     logLine("%s %d %d %d", what, px[0], px[1], px[2]);
+}
+
+/* Logs the pixels at the points given by the test: "x,y;x,y;..." in
+ * bottom-up window pixels. */
+static void logPoints(void) {
+    const char* points = getenv("VESK_POINTS");
+    while (points && *points) {
+        int x, y;
+        if (sscanf(points, "%d,%d", &x, &y) != 2) break;
+        char name[32];
+        snprintf(name, sizeof name, "pixel %d %d", x, y);
+        logPixelAt(name, x, y);
+        points = strchr(points, ';');
+        if (points) ++points;
+    }
 }
 
 /* Polygons through the whole matrix chain, a mesh, culling and the scissor,
@@ -670,18 +691,173 @@ __attribute__((unused)) static void drawScene(uint8_t* ctx) {
     ((UploadFn)slot(ctx, SLOT_UPLOAD_DYNAMIC_GEOMETRY))(indices, 6, v, 4);
     ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(NULL, 0, 6);
 
-    /* Points given by the test: "x,y;x,y;..." in bottom-up window pixels. */
-    const char* points = getenv("VESK_POINTS");
-    while (points && *points) {
-        int x, y;
-        if (sscanf(points, "%d,%d", &x, &y) != 2) break;
-        char name[32];
-        snprintf(name, sizeof name, "pixel %d %d", x, y);
-        logPixelAt(name, x, y);
-        points = strchr(points, ';');
-        if (points) ++points;
-    }
+    logPoints();
     ((IntFn)slot(ctx, SLOT_PRESENT_FRAME))();
+}
+
+/* Meshes of vertex formats 1 to 4, each quad facing the camera so that its
+ * four corners lie at one distance: skinned quads placed by their joints,
+ * the far-plane background and water-surface quads. The test
+ * works out the colours from the shader formulas. */
+typedef struct {
+    float coord[3];
+    int16_t normal[4];
+    uint8_t joints[4];
+    uint8_t weights[4];
+    float uv[2];
+} SkinVertex; /* formats 2 (first 28 bytes) and 4 */
+
+typedef struct {
+    float coord[3];
+    int16_t texCoord[4];
+    uint8_t colours[5][4];
+} WaterVertex; /* format 3 */
+
+typedef struct {
+    int16_t coord[4];
+    uint8_t normal[4];
+    uint8_t light[4];
+    uint8_t color[4];
+} StaticVertex; /* format 1 */
+
+/* Rows of a rotation whose z axis points along c. */
+static void facing(const float c[3], float r[3][3]) {
+    float len = sqrtf(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    float z[3] = {c[0] / len, c[1] / len, c[2] / len};
+    float x[3] = {z[2], 0, -z[0]}; /* (0,1,0) x z */
+    float xl = sqrtf(x[0] * x[0] + x[2] * x[2]);
+    x[0] /= xl, x[2] /= xl;
+    float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    for (int i = 0; i < 3; ++i) r[i][0] = x[i], r[i][1] = y[i], r[i][2] = z[i];
+}
+
+/* Joint j: rotation facing c, translation c * scale. */
+static void setJoint(float* joints, int j, const float c[3], float scale) {
+    float r[3][3];
+    facing(c, r);
+    for (int i = 0; i < 3; ++i) {
+        float* row = joints + (3 * j + i) * 4;
+        row[0] = r[i][0], row[1] = r[i][1], row[2] = r[i][2], row[3] = c[i] * scale;
+    }
+}
+
+/* Quad corners (+-s, +-s, 0), turned to face the camera around c when c is given. */
+static void corner(int i, float s, const float* c, float out[3]) {
+    const float xs[4] = {-1, 1, 1, -1}, ys[4] = {-1, -1, 1, 1};
+    float local[3] = {xs[i] * s, ys[i] * s, 0};
+    if (!c) {
+        memcpy(out, local, sizeof local);
+        return;
+    }
+    float r[3][3];
+    facing(c, r);
+    for (int k = 0; k < 3; ++k) out[k] = r[k][0] * local[0] + r[k][1] * local[1] + c[k];
+}
+
+/* One quad as a mesh with 32-bit indices, drawn with both windings. */
+static void drawQuadMesh(uint8_t* ctx, const void* vertices, int format, int stride) {
+    static const uint32_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    uint8_t blob[8 + sizeof indices + 4 * 40];
+    const int32_t counts[2] = {12, 4};
+    memcpy(blob, counts, 8);
+    memcpy(blob + 8, indices, sizeof indices);
+    memcpy(blob + 8 + sizeof indices, vertices, 4 * (size_t)stride);
+    void* mesh = ((CreateMeshFn)slot(ctx, SLOT_CREATE_MESH))(blob, format, 4);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(mesh, 0, 12);
+    ((DestroyMeshFn)slot(ctx, SLOT_DESTROY_MESH))(mesh);
+}
+
+/* A skinned quad hung on up to three joints with the given weight bytes. */
+static void skinnedQuad(uint8_t* ctx, int program, const uint8_t joints[3], const uint8_t weights[3]) {
+    SkinVertex v[4];
+    memset(v, 0, sizeof v);
+    for (int i = 0; i < 4; ++i) {
+        corner(i, 1000, NULL, v[i].coord);
+        v[i].normal[0] = v[i].normal[1] = 127;
+        v[i].normal[2] = 255;
+        memcpy(v[i].joints, joints, 3);
+        memcpy(v[i].weights, weights, 3);
+    }
+    int format = program == 29 ? 4 : 2;
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(program, NULL, 0);
+    if (format == 4) {
+        drawQuadMesh(ctx, v, 4, 36);
+        return;
+    }
+    uint8_t packed[4 * 28];
+    for (int i = 0; i < 4; ++i) memcpy(packed + 28 * i, &v[i], 28);
+    drawQuadMesh(ctx, packed, 2, 28);
+}
+
+static void waterQuad(uint8_t* ctx, int program, const float c[3], float s) {
+    WaterVertex v[4];
+    memset(v, 0, sizeof v);
+    for (int i = 0; i < 4; ++i) corner(i, s, c, v[i].coord);
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(program, NULL, 0);
+    drawQuadMesh(ctx, v, 3, 40);
+}
+
+static float meshJoints[384];
+static void setHdMode(uint8_t* ctx, int on);
+
+__attribute__((unused)) static void meshScenario(uint8_t* ctx) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    int w = vp[2], h = vp[3];
+    const int32_t identity[12] = {16384, 0, 0, 0, 0, 16384, 0, 0, 0, 0, 16384, 0};
+    const float clear[4] = {0.2f, 0.4f, 0.6f, 1.0f}, white[4] = {1, 1, 1, 1}, orange[4] = {1.0f, 0.5f, 0.25f, 1};
+    setHdMode(ctx, 1);
+    ((RectFn)slot(ctx, SLOT_SET_VIEWPORT))(0, 0, w, h);
+    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w, h);
+    ((FloatsFn)slot(ctx, SLOT_SET_CLEAR_COLOR))(clear);
+    ((SetIntFn)slot(ctx, SLOT_BEGIN_FRAME))(3);
+    ((PerspectiveFn)slot(ctx, SLOT_SET_PERSPECTIVE))(1.0f, w, h, 1.0f, 100000.0f);
+    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(identity); /* camera at y 0 */
+    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
+    ((SetIntFn)slot(ctx, SLOT_SET_SHADER_SCALAR))(0);
+    ((FloatsFn)slot(ctx, SLOT_SET_SHADER_COLOR))(white);
+
+    /* Skinned, unlit texture x 2 with white fog: the colour shows the distance. */
+    const float a[3] = {-8533, -3200, 8000}, b[3] = {-2844, -3200, 8000}, c[3] = {2844, -3200, 8000},
+                d[3] = {8533, -3200, 8000}, away[3] = {0, -90000, 5000};
+    setJoint(meshJoints, 3, a, 1.0f);
+    setJoint(meshJoints, 5, b, 1.2f); /* b blended from two joints */
+    setJoint(meshJoints, 9, b, 0.8f);
+    setJoint(meshJoints, 31, away, 1.0f); /* weight 0: never shows */
+    setJoint(meshJoints, 12, c, 1.0f);
+    setJoint(meshJoints, 20, d, 1.0f);
+    ((FloatsFn)slot(ctx, SLOT_SET_SHADER_ARRAY))(meshJoints);
+    skinnedQuad(ctx, 13, (const uint8_t[3]){3, 0, 0}, (const uint8_t[3]){255, 0, 0});
+    skinnedQuad(ctx, 13, (const uint8_t[3]){5, 9, 31}, (const uint8_t[3]){192, 63, 0});
+    skinnedQuad(ctx, 13, (const uint8_t[3]){12, 0, 0}, (const uint8_t[3]){128, 0, 0}); /* weights short of 1 */
+    skinnedQuad(ctx, 29, (const uint8_t[3]){20, 0, 0}, (const uint8_t[3]){255, 0, 0});
+
+    /* The background on the far plane fills only what is still clear. The water
+     * surfaces after it: they write no depth. */
+    StaticVertex bg[4];
+    memset(bg, 0, sizeof bg);
+    for (int i = 0; i < 4; ++i) {
+        float p[3];
+        corner(i, 30000, NULL, p);
+        bg[i].coord[0] = (int16_t)p[0], bg[i].coord[1] = (int16_t)p[1], bg[i].coord[2] = 10000;
+    }
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(1, NULL, 0);
+    drawQuadMesh(ctx, bg, 1, 20);
+    /* Water surfaces: tint by distance, then the fog layer above and below the water. */
+    const float close[3] = {-2000, 1000, 3000}, deep[3] = {-12000, 3000, 9000}, above[3] = {6000, 3000, 9000},
+                below[3] = {0, 0, 9000};
+    waterQuad(ctx, 57, close, 300);
+    waterQuad(ctx, 57, deep, 900);
+    ((FloatsFn)slot(ctx, SLOT_SET_SHADER_COLOR))(orange);
+    ((SetIntFn)slot(ctx, SLOT_SET_SHADER_SCALAR))(5000); /* water level below the camera at y 0 */
+    waterQuad(ctx, 58, above, 900);
+    ((SetIntFn)slot(ctx, SLOT_SET_SHADER_SCALAR))(-100); /* camera below the water level */
+    waterQuad(ctx, 58, below, 900);
+
+    logPoints();
+    ((IntFn)slot(ctx, SLOT_PRESENT_FRAME))();
+    setHdMode(ctx, 0);
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
 __attribute__((unused)) static void sceneScenario(uint8_t* ctx) {
@@ -928,6 +1104,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
     } else if (!strcmp(s, "scene")) {
         sceneScenario(ctx);
+    } else if (!strcmp(s, "meshes")) {
+        meshScenario(ctx);
     } else if (!strcmp(s, "frame")) {
         frameScenario(ctx);
     } else if (!strcmp(s, "sample") || !strcmp(s, "filtered")) {

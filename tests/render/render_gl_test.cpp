@@ -115,30 +115,35 @@ HWND RendererGl::window;
 bool RendererGl::ready;
 float RendererGl::zeros[384];
 
-// Which of the twelve uniforms each program's sources read, from the source
-// formulas: P proj, V view, S shadow, M model, A params, F fog colour,
-// C contacts, J joints, L light positions, K light colours, B ambient, R brightness.
-const std::pair<int, const char*> USED_UNIFORMS[] = {
-    {0, "PVMA"},       {2, "PVMA"},       {3, "PVMA"},       {4, "PVMAR"},      {5, "PVSMAFLKBR"},
-    {6, "PVMALKBR"},   {33, "PVMAR"},     {53, "PVMAFR"},    {59, "PVMA"},      {60, "PVMAF"},
-    {61, "PVMAF"},     {62, "PVM"},       {63, "PVMA"},      {64, "PVMA"},      {65, "PA"},
-    {66, "PA"},        {67, "A"},         {68, ""},          {69, ""},          {70, "PA"},
-    {71, "PA"},        {72, "PA"},        {73, "PA"},
+// Which of the twelve uniforms each program's sources read, worked out from
+// the source formulas: P proj, V view, S shadow, M model, A params, F fog
+// colour, C contacts, J joints, L light positions, K light colours,
+// B ambient, R brightness. Skinned meshes take no object transform (their
+// joints carry it); static meshes light with the room's shadow and no ambient.
+const char* const USED_UNIFORMS[SHADER_PROGRAM_COUNT] = {
+    "PVMA",        "PV",          "PVMA",        "PVMA",        "PVMAR",       "PVSMAFLKBR",  // 0-5
+    "PVMALKBR",    "PVSMFJLKBR",  "PVSMAFJLKBR", "PVSMAFJLKBR", "PVJ",         "PVFJLKBR",    // 6-11
+    "PVAFJLKBR",   "PVFJ",        "PVSMFJLKBR",  "PVAFJLKBR",   "PVSMFJLKBR",  "PVSMAFJLKBR", // 12-17
+    "PVSAFJLKBR",  "PVSAFJLKBR",  "PVSMFJLKBR",  "PVSMAFJLKBR", "PVSAFJLKBR",  "PVSAFJLKBR",  // 18-23
+    "PVSMFJLKBR",  "PVSMAFJLKBR", "PVJ",         "PVSMFJLKBR",  "PVFJLKBR",    "PVFJ",        // 24-29
+    "PVSMAFJLKBR", "PVAFJLKBR",   "PVAFJLKBR",   "PVMAR",       "PVSMFCLKR",   "PVSMFCLKR",   // 30-35
+    "PVSMFCLKR",   "PVSMAFLKR",   "PVMAF",       "PVSMAFLKR",   "PVSMAFLKR",   "PVSMAFLKR",   // 36-41
+    "PVSMAFLKR",   "PVMAFR",      "PVMF",        "PVSMAFLKR",   "PVSMAFLKR",   "PVSMAFCLKR",  // 42-47
+    "PVSMAFLKR",   "PVSMAFCLKR",  "PVMAF",       "PVSMAFLKR",   "PVMFR",       "PVMAFR",      // 48-53
+    "PVSMAFCLKR",  "PVSMFLKR",    "PVM",         "PVM",         "PVMF",        "PVMA",        // 54-59
+    "PVMAF",       "PVMAF",       "PVM",         "PVMA",        "PVMA",        "PA",          // 60-65
+    "PA",          "A",           "",            "",            "PA",          "PA",          // 66-71
+    "PA",          "PA",                                                                      // 72-73
 };
 
-TEST_F(RendererGl, ProgramsLinkAndReadTheirUniforms) {
+TEST_F(RendererGl, EveryProgramLinksAndReadsItsUniforms) {
     const char letters[] = "PVSMAFCJLKBR";
     for (int n = 0; n < SHADER_PROGRAM_COUNT; ++n) {
-        const ProgramSources& row = programSources[n];
-        bool present = shaderSource(row.vertex) && shaderSource(row.fragment);
-        EXPECT_EQ(present, shaderPrograms[n].usable) << "program " << n;
-    }
-    for (auto [n, used] : USED_UNIFORMS) {
-        ASSERT_TRUE(shaderPrograms[n].usable) << n;
+        ASSERT_TRUE(shaderPrograms[n].usable) << "program " << n;
         std::string got;
         for (int u = 0; u < UNIFORM_COUNT; ++u)
             if (shaderPrograms[n].uniformLocations[u] >= 0) got += letters[u];
-        EXPECT_EQ(std::string(used), got) << "program " << n;
+        EXPECT_EQ(std::string(USED_UNIFORMS[n]), got) << "program " << n;
     }
 }
 

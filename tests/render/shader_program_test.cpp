@@ -40,7 +40,7 @@ TEST(ShaderPrograms, EverySourceBeginsWithTheSharedInterface) {
                 ++found;
                 EXPECT_EQ(0, std::strncmp(text, "#version 150 \nuniform sampler3D sNoise;\n", 40)) << label;
             }
-    EXPECT_GT(found, 0);
+    EXPECT_EQ(2 * SHADER_PROGRAM_COUNT, found);  // every program's two sources are in the build
 }
 
 TEST(ShaderPrograms, AllCompilesAndLinksIssuedBeforeAnyStatusIsRead) {

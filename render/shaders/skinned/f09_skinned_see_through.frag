@@ -1,0 +1,13 @@
+float GetShade(vec3 N, vec3 L) {
+    return max(0.0, dot(N, L));
+}
+
+void main() {
+    vec4 c = texMesh();
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = skinLight(n, vPos, vWorldPos, true, false, true);
+    c.rgb *= BRIGHTNESS_CURVE(l) * 2.0;
+    c = reflectSeeThrough(c, normalize(-vPos), n);
+    fragColor = finish(c, true, true);
+}

@@ -1,0 +1,12 @@
+float GetShade(vec3 N, vec3 L) {
+    return max(0.0, dot(N, L));
+}
+
+void main() {
+    vec4 c = texMesh();
+    vec3 n = normalize(vNormal);
+    vec3 l = skinLight(n, vPos, vWorldPos, true, false, true);
+    c.rgb *= BRIGHTNESS_CURVE(l) * 2.0;
+    fragColor = finish(c, true, true);
+    if (fragColor.a <= 0.0) discard;
+}

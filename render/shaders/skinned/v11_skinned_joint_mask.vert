@@ -1,0 +1,3 @@
+void main() {
+    gl_Position = projectPosition(skinLit(packedTexCoord(), jointMaskWeight()));
+}

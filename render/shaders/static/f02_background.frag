@@ -1,0 +1,3 @@
+void main() {
+    fragColor = texture(sTex0, vec3(vTexCoord, vLayer));
+}

@@ -1,0 +1,12 @@
+float GetShade(vec3 N, vec3 L) {
+    return max(0.0, dot(N, L));
+}
+
+void main() {
+    vec4 c = texture(sTex0, vec3(vTexCoord, vLayer));
+    vec3 n = normalize(vNormal);
+    if (c.a <= 0.0) discard;
+    c.rgb *= getContactAO(vPos, n);
+    c = lit(c, roomLight(vLight, vColor, vPos, n));
+    fragColor = finish(c, true, true);
+}

@@ -1,0 +1,14 @@
+// Noise-animated glow behind the texture's alpha.
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 tc = vWorldPos / 2048.0;
+    vec3 u = n * (uModelMatrix[3].x * 0.025);
+    float q = (noise(tc + u) + noise((tc + u) * 2.0) + noise(tc * 0.25 + u)) / 2.5;
+    q = q * q;
+    vec4 c = texture(sTex0_wrap, vec3(vTexCoord, vLayer));
+    vec3 glow = pow(vec3(0.4, 0.14, 0.02) / q, vec3(4.0));
+    c.rgb *= (vLight + vColor) * 2.0;
+    c.rgb += glow * (1.0 - c.a);
+    c.a = 1.0;
+    fragColor = finish(c, false, false);
+}

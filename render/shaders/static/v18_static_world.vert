@@ -1,0 +1,5 @@
+void main() {
+    vec4 p = staticBegin();
+    vWorldPos = worldPosition(p);
+    staticEnd(p);
+}

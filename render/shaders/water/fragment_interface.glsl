@@ -1,0 +1,9 @@
+in vec3 vPos;
+in vec2 vTexCoord;
+in vec3 vrgb0;
+in vec3 vrgb1;
+in vec3 vrgb2;
+in vec3 vrgb3;
+in vec3 vrgb4;
+in vec3 vrgb5;
+in vec4 vFog;
