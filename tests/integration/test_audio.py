@@ -89,7 +89,7 @@ class SampleOutput(unittest.TestCase):
 
 
 class DeviceAndThread(unittest.TestCase):
-    def test_minimised_window_silences_the_output_and_restoring_resumes_it(self):
+    def test_minimised_window_holds_the_voice_and_restoring_resumes_it(self):
         loop = noise_without_zeros(RATE // 10, 2)
         with Collection(windowed=True, scenario="minimise-playing") as c:
             write_wav(c.root / "sample.wav", loop)
@@ -99,9 +99,9 @@ class DeviceAndThread(unittest.TestCase):
         self.assertEqual(["minimise", "restore"], [l for l in r.log if l in ("minimise", "restore")])
         sound = np.nonzero(np.any(captured != 0, axis=1))[0]
         # How long the pause shows in the capture depends on how the file
-        # device fills an underrun, which varies with the machine's load; what
-        # the program guarantees is below. The voice does not advance while nothing is mixed: the loop goes on
-        # where it stopped.
+        # device fills an underrun, which varies with the machine's load. What
+        # the program guarantees: the voice does not advance while nothing is
+        # mixed, so the loop goes on where it stopped.
         heard = captured[sound, 0]
         np.testing.assert_array_equal(np.resize(loop, len(heard)), heard)
 
