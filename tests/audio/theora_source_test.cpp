@@ -71,7 +71,9 @@ TEST_F(TheoraSourceTest, EveryFrameMatchesFfmpegByteForByte) {
         EXPECT_EQ(SENTINEL, movieLumaPlane[c.height][0]);
         EXPECT_EQ(SENTINEL, movieLumaPlane[MOVIE_PLANE_HEIGHT - 1][MOVIE_PLANE_WIDTH - 1]);
         EXPECT_EQ(0xA5A5, movieChromaPlane[c.height / 2][0]);
-        if (c.shownWidth < uint32_t(MOVIE_PLANE_WIDTH)) EXPECT_EQ(SENTINEL, movieLumaPlane[0][c.shownWidth]);
+        if (c.shownWidth < uint32_t(MOVIE_PLANE_WIDTH)) {
+            EXPECT_EQ(SENTINEL, movieLumaPlane[0][c.shownWidth]);
+        }
         // The end of the stream closes the source.
         movie.tickAccumulator = movie.ticksPerFrame;
         EXPECT_EQ(0, decodeTheoraFrame(&movie, 1));

@@ -728,6 +728,9 @@ __attribute__((unused)) static void playMovie(uint8_t* ctx) {
     IntFn present = (IntFn)slot(ctx, SLOT_PRESENT_FRAME);
     const char* name = getenv("VESK_MOVIE");
     logLine("open short=%d missing=%d", openMovie("FMV\\ABC"), openMovie("FMV\\NOSUCH.FMV"));
+    /* updateMovie counts the ticks since anyone last read the clock: read it
+     * now, as a game's frame loop does, or the start-up time counts as played. */
+    ((TicksFn)slot(ctx, SLOT_GET_TICKS))(NULL);
     logLine("open %s=%d", name ? name : "", openMovie(name ? name : "CLIP.FMV"));
     int frames = 0;
     for (int i = 0; i < 600; ++i) {
