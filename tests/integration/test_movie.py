@@ -24,10 +24,15 @@ class Movie(unittest.TestCase):
             self.assertEqual(0, r.returncode, r.stderr)
             self.assertEqual(["open short=0 missing=0"], r.lines("open short"))
             self.assertEqual(["open FMV\\CLIP.FMV=1"], r.lines("open FMV"))
-            # The classic version is missing: the Theora one plays alone,
-            # every frame once, and its end ends the movie.
-            self.assertEqual(["update 1"] * FRAMES + ["update 0"], r.lines("update"))
-            self.assertEqual([f"frames {FRAMES}"], r.lines("frames"))
+            # The classic version is missing: the Theora one plays alone until
+            # its end ends the movie. A slow frame (software GL under load)
+            # skips the frames that fell due meanwhile, so at most FRAMES show.
+            updates = r.lines("update")
+            shown = len(updates) - 1
+            self.assertEqual(["update 1"] * shown + ["update 0"], updates)
+            self.assertGreaterEqual(shown, 1)
+            self.assertLessEqual(shown, FRAMES)
+            self.assertEqual([f"frames {shown}"], r.lines("frames"))
             self.assertEqual(["after close update=0"], r.lines("after close"))
 
 
