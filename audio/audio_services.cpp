@@ -3,7 +3,10 @@
 #include <mutex>
 
 #include "audio/audio_lock.h"
+#include "audio/audio_output.h"
 #include "audio/mixer.h"
+#include "audio/movie/movie_player.h"
+#include "audio/movie/theora_source.h"
 #include "audio/utf8.h"
 #include "host/clock.h"
 #include "host/host_context.h"
@@ -36,6 +39,18 @@ static int32_t resetSubtitles(int32_t clearAll) {
     return int32_t(audioMixer().music().subtitles().reset(clearAll != 0, currentTickCount()));
 }
 
+// The one movie of the run: both sources and the player are static.
+static TheoraMovie theoraMovie;
+static MoviePlayer& moviePlayer() {
+    static TheoraSource enhanced(theoraMovie);
+    static MoviePlayer player(hostContext, enhanced, classicMovieSource(), resetAudio);
+    return player;
+}
+static int32_t openMovie(const char* name) { return moviePlayer().open(name); }
+static int32_t updateMovie() { return moviePlayer().update(); }
+static void drawMovie() { moviePlayer().draw(); }
+static void closeMovie() { moviePlayer().close(); }
+
 void publishAudioServices(HostContext& c) {
     c.playSample = playSample;
     c.isSamplePlaying = isSamplePlaying;
@@ -52,6 +67,10 @@ void publishAudioServices(HostContext& c) {
     c.getSubtitle = getSubtitle;
     c.resetSubtitles = resetSubtitles;
     c.decodeUtf8 = decodeUtf8;
+    c.openMovie = openMovie;
+    c.updateMovie = updateMovie;
+    c.drawMovie = drawMovie;
+    c.closeMovie = closeMovie;
 }
 
 }  // namespace vesk

@@ -21,4 +21,12 @@ struct MoviePlanes {
     uint8_t* chroma;  // MOVIE_CHROMA_BYTES: Cb then Cr per pair
 };
 
+constexpr int32_t MOVIE_CHROMA_WIDTH = MOVIE_PLANE_WIDTH / 2;
+constexpr int32_t MOVIE_CHROMA_HEIGHT = MOVIE_PLANE_HEIGHT / 2;
+
+// Sample x of row y is picture pixel (x, y).
+extern uint8_t movieLumaPlane[MOVIE_PLANE_HEIGHT][MOVIE_PLANE_WIDTH];
+// One pair per 2 x 2 luma pixels: low byte Cb, high byte Cr.
+extern uint16_t movieChromaPlane[MOVIE_CHROMA_HEIGHT][MOVIE_CHROMA_WIDTH];
+
 }  // namespace vesk

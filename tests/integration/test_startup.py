@@ -103,7 +103,7 @@ CORE_SLOTS = set(range(0, 10)) | set(range(14, 21)) | {29, 34, 95}
 INPUT_SLOTS = {10, 11, 12, 13}
 SAVE_SLOTS = {21, 22, 23, 24, 25, 26, 27, 28, 30}
 RENDER_SLOTS = set(NO_OP_SLOTS) | {31, 32, 33, 37} | set(range(38, 42)) | {43, 44, 45, 46, 47} | set(range(57, 69))
-AUDIO_SLOTS = set(range(73, 85)) | {89, 90, 91}
+AUDIO_SLOTS = set(range(73, 92))
 ACHIEVEMENT_SLOTS = {92, 93, 94}
 SLOTS_SET = CORE_SLOTS | INPUT_SLOTS | SAVE_SLOTS | RENDER_SLOTS | AUDIO_SLOTS | ACHIEVEMENT_SLOTS
 

@@ -85,6 +85,10 @@
 #define SLOT_SET_AUDIO_FILTER 81
 #define SLOT_PLAY_MUSIC 82
 #define SLOT_STOP_MUSIC 83
+#define SLOT_OPEN_MOVIE 85
+#define SLOT_UPDATE_MOVIE 86
+#define SLOT_DRAW_MOVIE 87
+#define SLOT_CLOSE_MOVIE 88
 #define SLOT_GET_SUBTITLE 89
 #define SLOT_DECODE_UTF8 91
 #define FLAGS_WORD 0x854 /* settings block at 0x850, flags word at its offset 4 */
@@ -142,6 +146,7 @@ typedef void (*SetU16Fn)(uint16_t);
 typedef int32_t (*DecodeUtf8Fn)(int32_t*, const char*);
 typedef void (*PlayMusicFn)(const char*, int32_t);
 typedef const char* (*GetSubtitleFn)(int32_t);
+typedef int32_t (*OpenMovieFn)(const char*);
 
 static void* slot(uint8_t* ctx, int n) {
     void* p;
@@ -1053,6 +1058,34 @@ __attribute__((unused)) static void playOneShot(uint8_t* ctx) {
 }
 
 #ifndef NO_RUN
+/* Plays the movie named by VESK_MOVIE as a game would: update, draw and
+ * present once per frame until updateMovie answers 0. */
+__attribute__((unused)) static void playMovie(uint8_t* ctx) {
+    OpenMovieFn openMovie = (OpenMovieFn)slot(ctx, SLOT_OPEN_MOVIE);
+    IntFn update = (IntFn)slot(ctx, SLOT_UPDATE_MOVIE);
+    IntFn present = (IntFn)slot(ctx, SLOT_PRESENT_FRAME);
+    const char* name = getenv("VESK_MOVIE");
+    logLine("open short=%d missing=%d", openMovie("FMV\\ABC"), openMovie("FMV\\NOSUCH.FMV"));
+    /* updateMovie counts the ticks since anyone last read the clock: read it
+     * now, as a game's frame loop does, or the start-up time counts as played. */
+    ((TicksFn)slot(ctx, SLOT_GET_TICKS))(NULL);
+    logLine("open %s=%d", name ? name : "", openMovie(name ? name : "CLIP.FMV"));
+    int frames = 0;
+    for (int i = 0; i < 600; ++i) {
+        ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
+        int32_t result = update();
+        logLine("update %d", result);
+        if (!result) break;
+        ++frames;
+        ((VoidFn)slot(ctx, SLOT_DRAW_MOVIE))();
+        present();
+    }
+    logLine("frames %d", frames);
+    ((VoidFn)slot(ctx, SLOT_CLOSE_MOVIE))();
+    logLine("after close update=%d", update());
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
 __declspec(dllexport) void run(uint8_t* ctx) {
     const char* s = scenario();
     logLine("run module=%d current=%d", GAME_INDEX, currentGame(ctx));
@@ -1112,6 +1145,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         playOnce(ctx, !strcmp(s, "filtered"));
     } else if (!strcmp(s, "music")) {
         playTrack(ctx);
+    } else if (!strcmp(s, "movie")) {
+        playMovie(ctx);
     } else if (!strcmp(s, "oneshot")) {
         playOneShot(ctx);
     } else if (!strcmp(s, "utf8")) {

@@ -1,0 +1,8 @@
+#include "audio/movie/movie_planes.h"
+
+namespace vesk {
+
+uint8_t movieLumaPlane[MOVIE_PLANE_HEIGHT][MOVIE_PLANE_WIDTH];
+uint16_t movieChromaPlane[MOVIE_CHROMA_HEIGHT][MOVIE_CHROMA_WIDTH];
+
+}  // namespace vesk

@@ -1,0 +1,38 @@
+// What the movie player needs from each of its two sources: the Ogg Theora
+// file (enhanced) and the STR sector file (classic). Both advance on the host
+// tick clock; only the active one copies pictures into the staging planes.
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+class MovieSource {
+public:
+    virtual ~MovieSource() = default;
+
+    // relativePath is below the running game's folder. True when the source
+    // is open afterwards.
+    virtual bool open(const char* relativePath) = 0;
+    virtual bool isOpen() const = 0;
+    // Harmless when closed.
+    virtual void close() = 0;
+
+    // Host ticks per movie frame, at least 1 while open.
+    virtual int32_t ticksPerFrame() const = 0;
+    virtual int32_t tickAccumulator() const = 0;
+    virtual void addTicks(int32_t ticks) = 0;
+    // Spends one frame's ticks and moves on one frame; copies the picture
+    // into the planes when copyWanted is set and this is the last frame due.
+    // False at the end of the movie or on an error.
+    virtual bool advanceFrame(bool copyWanted) = 0;
+
+    // Size of the picture the source delivers; width 0 while none is known.
+    virtual int32_t pictureWidth() const = 0;
+    virtual int32_t pictureHeight() const = 0;
+};
+
+// The classic source of the run (the STR reader).
+MovieSource& classicMovieSource();
+
+}  // namespace vesk

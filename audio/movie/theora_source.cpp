@@ -1,0 +1,187 @@
+#include "audio/movie/theora_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/movie/movie_planes.h"
+#include "host/clock.h"
+#include "host/game_paths.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int64_t MAX_TICKS_PER_FRAME = int64_t{TICKS_PER_SECOND} * 60;
+constexpr size_t MOVIE_PATH_BYTES = 256;
+
+// Appends up to one chunk of the file to the sync state; the count read.
+size_t readChunk(TheoraMovie* m) {
+    char* buffer = ogg_sync_buffer(&m->sync, THEORA_READ_CHUNK);
+    if (!buffer) return 0;
+    size_t got = std::fread(buffer, 1, THEORA_READ_CHUNK, m->file);
+    ogg_sync_wrote(&m->sync, long(got));
+    return got;
+}
+
+// Looks at the beginning-of-stream pages for the first one whose first
+// packet is a Theora header; stops at the first other page or the end.
+void findTheoraStream(TheoraMovie* m) {
+    for (;;) {
+        if (readChunk(m) == 0) return;
+        while (ogg_sync_pageout(&m->sync, &m->page) > 0) {
+            if (!ogg_page_bos(&m->page)) {
+                if (m->hasStream) ogg_stream_pagein(&m->stream, &m->page);
+                return;
+            }
+            ogg_stream_state trial;
+            if (ogg_stream_init(&trial, ogg_page_serialno(&m->page)) != 0) continue;
+            ogg_stream_pagein(&trial, &m->page);
+            bool taken = false;
+            if (!m->hasStream && ogg_stream_packetout(&trial, &m->packet) == 1 &&
+                theora_decode_header(&m->info, &m->comment, &m->packet) >= 0) {
+                m->stream = trial;
+                m->hasStream = true;
+                taken = true;
+            }
+            if (!taken) ogg_stream_clear(&trial);
+        }
+    }
+}
+
+// The second and third headers; the count of headers accepted in all.
+int readRemainingHeaders(TheoraMovie* m) {
+    int headers = 1;
+    while (headers < 3) {
+        int got = ogg_stream_packetout(&m->stream, &m->packet);
+        if (got < 0) break;
+        if (got > 0) {
+            if (theora_decode_header(&m->info, &m->comment, &m->packet) < 0) break;
+            ++headers;
+            continue;
+        }
+        if (ogg_sync_pageout(&m->sync, &m->page) > 0) {
+            ogg_stream_pagein(&m->stream, &m->page);
+        } else if (readChunk(m) == 0) {
+            break;
+        }
+    }
+    return headers;
+}
+
+// The next packet of the Theora stream. Pages already in the sync state go
+// first: a short file is read whole by the first chunk, and reading again
+// would only find its end.
+bool nextPacket(TheoraMovie* m) {
+    while (ogg_stream_packetout(&m->stream, &m->packet) != 1) {
+        if (ogg_sync_pageout(&m->sync, &m->page) > 0) {
+            ogg_stream_pagein(&m->stream, &m->page);
+        } else if (readChunk(m) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The top-left frameWidth x frameHeight of the decoded frame into the planes,
+// cut to what both the decoded frame and the planes hold.
+void copyFrame(const TheoraMovie* m) {
+    const yuv_buffer& f = m->frame;
+    int32_t width = std::min<int64_t>({m->frameWidth, std::max(f.y_width, 0), MOVIE_PLANE_WIDTH});
+    int32_t height = std::min<int64_t>({m->frameHeight, std::max(f.y_height, 0), MOVIE_PLANE_HEIGHT});
+    for (int32_t j = 0; j < height; ++j) {
+        std::memcpy(movieLumaPlane[j], f.y + ptrdiff_t(j) * f.y_stride, size_t(width));
+    }
+    int32_t chromaWidth = std::min(width / 2, std::max(f.uv_width, 0));
+    int32_t chromaHeight = std::min(height / 2, std::max(f.uv_height, 0));
+    for (int32_t j = 0; j < chromaHeight; ++j) {
+        const unsigned char* cb = f.u + ptrdiff_t(j) * f.uv_stride;
+        const unsigned char* cr = f.v + ptrdiff_t(j) * f.uv_stride;
+        uint16_t* row = movieChromaPlane[j];
+        for (int32_t i = 0; i < chromaWidth; ++i) row[i] = uint16_t(cr[i] << 8 | cb[i]);
+    }
+}
+
+}  // namespace
+
+int32_t theoraTicksPerFrame(uint32_t fpsNumerator, uint32_t fpsDenominator) {
+    if (fpsNumerator == 0) return 1;
+    int64_t ticks = int64_t{fpsDenominator} * TICKS_PER_SECOND / fpsNumerator;
+    return int32_t(std::clamp<int64_t>(ticks, 1, MAX_TICKS_PER_FRAME));
+}
+
+int32_t openTheoraMovie(TheoraMovie* movie, const char* relativePath) {
+    char path[MOVIE_PATH_BYTES] = {};
+    if (!buildGamePath(relativePath, path, sizeof path)) return 0;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return 0;
+    return openTheoraFile(movie, file);
+}
+
+int32_t openTheoraFile(TheoraMovie* movie, FILE* file) {
+    // An earlier movie left open would leak its file and library state.
+    closeTheoraMovie(movie);
+    TheoraMovie* m = movie;
+    m->file = file;
+    std::memset(&m->decoder, 0, sizeof m->decoder);
+    std::memset(&m->stream, 0, sizeof m->stream);
+    std::memset(&m->frame, 0, sizeof m->frame);
+    m->hasStream = false;
+    m->hasDecoder = false;
+    theora_info_init(&m->info);
+    theora_comment_init(&m->comment);
+    ogg_sync_init(&m->sync);
+
+    findTheoraStream(m);
+    if (!m->hasStream) {
+        closeTheoraMovie(m);
+        return 0;
+    }
+    int headers = readRemainingHeaders(m);
+    if (headers == 3 && theora_decode_init(&m->decoder, &m->info) == 0) {
+        m->hasDecoder = true;
+        // Pictures larger than the planes are cut to them.
+        m->frameWidth = std::min<uint32_t>(m->info.frame_width, MOVIE_PLANE_WIDTH);
+        m->frameHeight = std::min<uint32_t>(m->info.frame_height, MOVIE_PLANE_HEIGHT);
+        m->ticksPerFrame = theoraTicksPerFrame(m->info.fps_numerator, m->info.fps_denominator);
+        // The first updateMovie then shows the first frame at once.
+        m->tickAccumulator = m->ticksPerFrame;
+    }
+    return 1;
+}
+
+int32_t decodeTheoraFrame(TheoraMovie* movie, int32_t copyWanted) {
+    TheoraMovie* m = movie;
+    if (!m->file) return 0;
+    m->tickAccumulator -= m->ticksPerFrame;
+    bool copy = copyWanted && m->tickAccumulator < m->ticksPerFrame;
+    if (!nextPacket(m) || !m->hasDecoder || theora_decode_packetin(&m->decoder, &m->packet) < 0) {
+        closeTheoraMovie(m);
+        return 0;
+    }
+    if (copy && theora_decode_YUVout(&m->decoder, &m->frame) == 0) copyFrame(m);
+    return 1;
+}
+
+void closeTheoraMovie(TheoraMovie* movie) {
+    TheoraMovie* m = movie;
+    if (!m->file) return;
+    theora_comment_clear(&m->comment);
+    theora_info_clear(&m->info);
+    if (m->hasDecoder) theora_clear(&m->decoder);
+    std::memset(&m->comment, 0, sizeof m->comment);
+    std::memset(&m->info, 0, sizeof m->info);
+    std::memset(&m->decoder, 0, sizeof m->decoder);
+    if (m->hasStream) ogg_stream_clear(&m->stream);
+    ogg_sync_clear(&m->sync);
+    std::fclose(m->file);
+    m->file = nullptr;
+    m->hasStream = false;
+    m->hasDecoder = false;
+}
+
+void TheoraSource::addTicks(int32_t ticks) {
+    int64_t sum = int64_t{movie_.tickAccumulator} + ticks;
+    movie_.tickAccumulator = int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace vesk

@@ -1,0 +1,160 @@
+// The Theora source against ffmpeg's decode of files ffmpeg made.
+#include "audio/movie/theora_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "movie_fixtures.h"
+
+using namespace vesk;
+using namespace movie_fixtures;
+
+namespace {
+
+constexpr uint8_t SENTINEL = 0xA5;
+
+void fillPlanes() {
+    std::memset(movieLumaPlane, SENTINEL, sizeof movieLumaPlane);
+    std::memset(movieChromaPlane, SENTINEL, sizeof movieChromaPlane);
+}
+
+bool planesUntouched() {
+    auto luma = reinterpret_cast<const uint8_t*>(movieLumaPlane);
+    auto chroma = reinterpret_cast<const uint8_t*>(movieChromaPlane);
+    auto isSentinel = [](uint8_t b) { return b == SENTINEL; };
+    return std::all_of(luma, luma + sizeof movieLumaPlane, isSentinel) &&
+           std::all_of(chroma, chroma + sizeof movieChromaPlane, isSentinel);
+}
+
+int32_t openFixture(TheoraMovie& m, const char* name) {
+    FILE* f = std::fopen(path(name).c_str(), "rb");
+    if (!f) return -1;
+    return openTheoraFile(&m, f);
+}
+
+class TheoraSourceTest : public ::testing::Test {
+protected:
+    void TearDown() override { closeTheoraMovie(&movie); }
+    TheoraMovie movie{};
+};
+
+TEST_F(TheoraSourceTest, EveryFrameMatchesFfmpegByteForByte) {
+    struct Case {
+        const char* name;
+        int32_t width, height;   // the stream's picture
+        uint32_t shownWidth;     // cut to the planes
+        int32_t ticksPerFrame;
+    } cases[] = {
+        {"odd", 200, 120, 200, 2},
+        {"vorbis_first", 320, 240, 320, 1},
+        {"two_streams", 160, 96, 160, 3},
+        {"wide", 2048, 64, 1920, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reference ref{c.width, c.height, readAll(path((std::string(c.name) + ".yuv").c_str()))};
+        ASSERT_GT(ref.frames(), 2u);
+        fillPlanes();
+        ASSERT_EQ(1, openFixture(movie, (std::string(c.name) + ".ogv").c_str()));
+        EXPECT_EQ(c.shownWidth, movie.frameWidth);
+        EXPECT_EQ(uint32_t(c.height), movie.frameHeight);
+        EXPECT_EQ(c.ticksPerFrame, movie.ticksPerFrame);
+        EXPECT_EQ(c.ticksPerFrame, movie.tickAccumulator);  // first frame due at once
+        for (size_t i = 0; i < ref.frames(); ++i) {
+            movie.tickAccumulator = movie.ticksPerFrame;
+            ASSERT_EQ(1, decodeTheoraFrame(&movie, 1)) << "frame " << i;
+            ASSERT_EQ(0, planeMismatches(ref, i)) << "frame " << i;
+        }
+        // Rows and columns past the picture keep what was there.
+        EXPECT_EQ(SENTINEL, movieLumaPlane[c.height][0]);
+        EXPECT_EQ(SENTINEL, movieLumaPlane[MOVIE_PLANE_HEIGHT - 1][MOVIE_PLANE_WIDTH - 1]);
+        EXPECT_EQ(0xA5A5, movieChromaPlane[c.height / 2][0]);
+        if (c.shownWidth < uint32_t(MOVIE_PLANE_WIDTH)) {
+            EXPECT_EQ(SENTINEL, movieLumaPlane[0][c.shownWidth]);
+        }
+        // The end of the stream closes the source.
+        movie.tickAccumulator = movie.ticksPerFrame;
+        EXPECT_EQ(0, decodeTheoraFrame(&movie, 1));
+        EXPECT_EQ(nullptr, movie.file);
+    }
+}
+
+TEST_F(TheoraSourceTest, OnlyTheLastFrameDueIsCopied) {
+    Reference ref{200, 120, readAll(path("odd.yuv"))};
+    ASSERT_EQ(1, openFixture(movie, "odd.ogv"));
+    fillPlanes();
+    ASSERT_EQ(1, decodeTheoraFrame(&movie, 0));  // frame 0, not wanted
+    EXPECT_TRUE(planesUntouched());
+    movie.tickAccumulator = 3 * movie.ticksPerFrame;
+    ASSERT_EQ(1, decodeTheoraFrame(&movie, 1));  // frame 1: two more due
+    ASSERT_EQ(1, decodeTheoraFrame(&movie, 1));  // frame 2: one more due
+    EXPECT_TRUE(planesUntouched());
+    ASSERT_EQ(1, decodeTheoraFrame(&movie, 1));  // frame 3: the last one due
+    EXPECT_EQ(0, planeMismatches(ref, 3));
+    EXPECT_EQ(0, movie.tickAccumulator);
+}
+
+TEST(TheoraTicksPerFrame, CommonAndOddRates) {
+    struct Case {
+        uint32_t numerator, denominator;
+        int32_t ticks;
+    } cases[] = {
+        {30, 1, 1}, {30000, 1001, 1}, {25, 1, 1}, {24, 1, 1}, {15, 1, 2}, {10, 1, 3},
+        // Faster than the clock: a frame per tick, never a loop without waiting.
+        {60, 1, 1}, {0, 1, 1}, {1, 0, 1},
+        // Absurdly slow: held to a minute, and no wrap to a negative count.
+        {1, 0x80000000u, 1800}, {1, 0xFFFFFFFFu, 1800},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.ticks, theoraTicksPerFrame(c.numerator, c.denominator)) << c.numerator << "/" << c.denominator;
+    }
+}
+
+TEST_F(TheoraSourceTest, FastStreamPlaysAFramePerTick) {
+    ASSERT_EQ(1, openFixture(movie, "fast.ogv"));
+    EXPECT_EQ(1, movie.ticksPerFrame);
+}
+
+TEST_F(TheoraSourceTest, FilesWithoutATheoraStreamAreRefused) {
+    EXPECT_EQ(0, openTheoraMovie(&movie, "FMV\\HD\\NOSUCHMOVIE.OGV"));
+    EXPECT_EQ(0, openFixture(movie, "sound_only.ogv"));
+    EXPECT_EQ(nullptr, movie.file);
+
+    std::vector<uint8_t> notOgg(100000, 'x');
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, notOgg}) {
+        FILE* f = std::tmpfile();
+        ASSERT_NE(nullptr, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::rewind(f);
+        EXPECT_EQ(0, openTheoraFile(&movie, f));
+        EXPECT_EQ(nullptr, movie.file);
+    }
+}
+
+TEST_F(TheoraSourceTest, MissingHeadersOpenWithoutADecoderThatFailsAtOnce) {
+    std::vector<uint8_t> bytes = readAll(path("odd.ogv"));
+    ASSERT_GT(bytes.size(), 27u);
+    // Only the first page: the identification header.
+    size_t segments = bytes[26], length = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) length += bytes[27 + i];
+    ASSERT_LT(length, bytes.size());
+
+    // A previous movie's picture size and timing stay.
+    ASSERT_EQ(1, openFixture(movie, "vorbis_first.ogv"));
+    FILE* f = std::tmpfile();
+    ASSERT_NE(nullptr, f);
+    std::fwrite(bytes.data(), 1, length, f);
+    std::rewind(f);
+    EXPECT_EQ(1, openTheoraFile(&movie, f));
+    EXPECT_NE(nullptr, movie.file);
+    EXPECT_EQ(320u, movie.frameWidth);
+    EXPECT_EQ(1, movie.ticksPerFrame);
+    fillPlanes();
+    EXPECT_EQ(0, decodeTheoraFrame(&movie, 1));
+    EXPECT_EQ(nullptr, movie.file);
+    EXPECT_TRUE(planesUntouched());
+}
+
+}  // namespace
