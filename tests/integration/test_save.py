@@ -98,6 +98,17 @@ def windowed(image):
     return bytes(image)
 
 
+class AccountFolder(unittest.TestCase):
+    def test_steam_account_has_its_own_folder(self):
+        steam_id = 76561198000000042
+        with Collection(scenario="quit", env={"VESK_PATCH": "0,0,1"}, standins=("steam_api64.dll",)) as c:
+            (c.root / "steam_standin.txt").write_text(f"steam_id {steam_id}\n")
+            r = c.run()
+            self.assertEqual(0, r.returncode, r.stderr)
+            self.assertTrue((c.appdata / "VZX" / str(steam_id) / "savegame.dat").exists())
+            self.assertFalse(c.save_file.exists(), "the folder without an account is not used")
+
+
 class SaveServices(unittest.TestCase):
     def test_save_game_in_the_second_game_writes_slot_37(self):
         with Collection(scenario="savegame") as c:
