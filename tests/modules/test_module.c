@@ -948,6 +948,13 @@ __attribute__((unused)) static void playOnce(uint8_t* ctx, int filtered) {
 }
 
 /* Loops sample.wav, minimises the window for 1.5 s, restores it. */
+static DWORD WINAPI restoreAfterPause(LPVOID window) {
+    Sleep(1500);
+    logLine("restore");
+    ShowWindow((HWND)window, SW_RESTORE);
+    return 0;
+}
+
 __attribute__((unused)) static void minimiseWhilePlaying(uint8_t* ctx) {
     void* wav = loadSample();
     int32_t voice = playSample(ctx, wav, 1);
@@ -955,9 +962,12 @@ __attribute__((unused)) static void minimiseWhilePlaying(uint8_t* ctx) {
     pumpFor(ctx, 1000);
     logLine("minimise");
     ShowWindow(window, SW_MINIMIZE);
+    /* The pump keeps waiting while the window is minimised: the restore has
+     * to come from elsewhere, as it would from the player. */
+    HANDLE restorer = CreateThread(NULL, 0, restoreAfterPause, window, 0, NULL);
     pumpFor(ctx, 1500);
-    logLine("restore");
-    ShowWindow(window, SW_RESTORE);
+    WaitForSingleObject(restorer, INFINITE);
+    CloseHandle(restorer);
     pumpFor(ctx, 1000);
     ((SetIntFn)slot(ctx, SLOT_STOP_SAMPLE))(voice);
     pumpFor(ctx, 300);
