@@ -1,7 +1,6 @@
 #include "host/game_index.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace vesk {
 
@@ -21,10 +20,5 @@ void setNextGame(int32_t game) {
 int32_t isQuitRequested() { return quitRequested.load(std::memory_order_relaxed); }
 void requestQuit() { quitRequested.store(1, std::memory_order_relaxed); }
 
-// Placeholder until the paths service lands: formats the prefix directly.
-bool makeGamePathFor(int32_t game, const char* relPath, char* out, size_t outSize) {
-    int n = std::snprintf(out, outSize, "%c\\%s", static_cast<char>('1' + game), relPath);
-    return n >= 0 && static_cast<size_t>(n) < outSize;
-}
 
 }  // namespace vesk

@@ -17,9 +17,5 @@ int32_t nextGameIndex();
 void setNextGame(int32_t game);
 int32_t isQuitRequested();
 void requestQuit();
-// "game\relPath" for an explicit game into out (outSize bytes), for loaders
-// that read another game's folder without touching the next-game index.
-// False when it does not fit.
-bool makeGamePathFor(int32_t game, const char* relPath, char* out, size_t outSize);
 
 }  // namespace vesk

@@ -6,11 +6,14 @@
 
 #include "render/dds_loaders.h"
 #include "render/file_read.h"
-#include "render/game_path.h"
+#include "host/game_paths.h"
 #include "render/texture_pages.h"
 #include "render/texture_slots.h"
 
 namespace vesk {
+
+// Paths of pages and pictures: a game folder and a short name.
+constexpr size_t GAME_PATH_BYTES = 64;
 
 constexpr int32_t PAGE_SLOT = 3;
 constexpr int32_t CONVERTED_PAGE_SLOT = 1;
@@ -42,7 +45,7 @@ void uploadTexturePages(HostContext& c, const uint8_t* const* pages, int32_t cou
 
 // Pages 8000..8999 come from the first game's folder, others from nextGame's.
 static bool pagePath(HostContext& c, int32_t page, const char* rel, char (&out)[GAME_PATH_BYTES]) {
-    if (page >= FIRST_GAME_PAGE_MIN && page <= FIRST_GAME_PAGE_MAX) return formatGamePath(0, rel, out);
+    if (page >= FIRST_GAME_PAGE_MIN && page <= FIRST_GAME_PAGE_MAX) return buildGamePathFor(0, rel, out, sizeof out);
     if (!c.makeGamePath) return false;
     c.makeGamePath(rel, out);
     return true;
@@ -101,7 +104,7 @@ void loadTexturePageRange(HostContext& c, const uint16_t* list, uint16_t first, 
 int32_t loadScreenPicture(HostContext& c, const char* name) {
     char rel[PAGE_NAME_BYTES], path[GAME_PATH_BYTES];
     if (isLegalPicture(name)) {
-        if (!formatPictureName("PIX\\%s.DDS", name, rel) || !formatGamePath(0, rel, path)) return 0;
+        if (!formatPictureName("PIX\\%s.DDS", name, rel) || !buildGamePathFor(0, rel, path, sizeof path)) return 0;
         return loadDdsPicture(c, path, PICTURE_SLOT_ENHANCED);
     }
     char relHd[PAGE_NAME_BYTES];
@@ -117,7 +120,7 @@ int32_t loadScreenPicture(HostContext& c, const char* name) {
 
 static void loadGameFile(HostContext& c, int32_t game, const char* rel, int32_t slot, int32_t layer) {
     char path[GAME_PATH_BYTES];
-    if (formatGamePath(game, rel, path)) loadDdsIntoSlot(c, path, slot, layer);
+    if (buildGamePathFor(game, rel, path, sizeof path)) loadDdsIntoSlot(c, path, slot, layer);
 }
 
 // One font file pair: "<stem>_OG.DDS" into the classic slot 5 and "<stem>.DDS"
@@ -146,7 +149,7 @@ void createStartupTextures(HostContext& c) {
     const TextureSlotDesc& noise = textureSlotTable[NOISE_SLOT];
     const uint64_t noiseBytes = uint64_t(noise.width) * noise.height * noise.layers;
     char path[GAME_PATH_BYTES];
-    if (formatGamePath(0, "DATA\\NOISE.RAW", path) && readFileInto(path, scratch, noiseBytes, true) >= int64_t(noiseBytes))
+    if (buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path) && readFileInto(path, scratch, noiseBytes, true) >= int64_t(noiseBytes))
         c.uploadVolumeTexture(NOISE_SLOT, scratch);
 
     int32_t layer = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/game_index.h"
+#include "host/game_paths.h"
 #include "host/host_context.h"
 #include "host/window.h"
 #include "render/dds_slot_loader.h"
@@ -107,7 +108,7 @@ bool initRenderer(HWND window, const char*& error) {
 
 void loadFromGame(int32_t game, const char* relPath, int32_t slot, int32_t layer) {
     char path[256] = {};
-    if (makeGamePathFor(game, relPath, path, sizeof path)) loadDdsIntoSlot(path, slot, layer);
+    if (buildGamePathFor(game, relPath, path, sizeof path)) loadDdsIntoSlot(path, slot, layer);
 }
 
 // Start-up data of the texture slots. The slot services are reached through
@@ -128,7 +129,7 @@ void loadStartupTextures() {
     loadFromGame(0, "TEX\\WHITE.DDS", 3, 0);
     if (scratch && c.uploadVolumeTexture) {
         char path[256] = {};
-        if (makeGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path))
+        if (buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path))
             readNoiseVolume(path, scratch, SCRATCH_BUFFER_BYTES);
         else
             std::memset(scratch, 0, NOISE_VOLUME_BYTES);
