@@ -20,5 +20,4 @@ void setNextGame(int32_t game) {
 int32_t isQuitRequested() { return quitRequested.load(std::memory_order_relaxed); }
 void requestQuit() { quitRequested.store(1, std::memory_order_relaxed); }
 
-
 }  // namespace vesk

@@ -2,7 +2,6 @@
 // and whether the main loop should end.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace vesk {

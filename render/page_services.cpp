@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/game_paths.h"
 #include "render/dds_loaders.h"
 #include "render/file_read.h"
-#include "host/game_paths.h"
 #include "render/texture_pages.h"
 #include "render/texture_slots.h"
 
 namespace vesk {
-
-// Paths of pages and pictures: a game folder and a short name.
-constexpr size_t GAME_PATH_BYTES = 64;
 
 constexpr int32_t PAGE_SLOT = 3;
 constexpr int32_t CONVERTED_PAGE_SLOT = 1;
@@ -44,7 +41,7 @@ void uploadTexturePages(HostContext& c, const uint8_t* const* pages, int32_t cou
 }
 
 // Pages 8000..8999 come from the first game's folder, others from nextGame's.
-static bool pagePath(HostContext& c, int32_t page, const char* rel, char (&out)[GAME_PATH_BYTES]) {
+static bool pagePath(HostContext& c, int32_t page, const char* rel, char (&out)[GAME_PATH_SIZE]) {
     if (page >= FIRST_GAME_PAGE_MIN && page <= FIRST_GAME_PAGE_MAX) return buildGamePathFor(0, rel, out, sizeof out);
     if (!c.makeGamePath) return false;
     c.makeGamePath(rel, out);
@@ -60,7 +57,7 @@ static void loadHdPage(HostContext& c, int32_t page, int32_t layer) {
     const int tries = std::strcmp(names[0], names[1]) ? 2 : 1;
     const TextureSlotDesc& row = textureSlotTable[HD_PAGE_SLOT];
     for (int t = 0; t < tries; ++t) {
-        char path[GAME_PATH_BYTES];
+        char path[GAME_PATH_SIZE];
         DdsImage image;
         if (!pagePath(c, page, names[t], path) || !readDdsFile(c, path, image) ||
             !ddsFitsPixelFormat(image.variant, row.pixelFormat))
@@ -78,7 +75,7 @@ static void loadTexturePage(HostContext& c, int32_t page, int32_t layer) {
         if (page >= HD_PAGE_MIN && page <= HD_PAGE_MAX) loadHdPage(c, page, layer);
         return;
     }
-    char name[PAGE_NAME_BYTES], path[GAME_PATH_BYTES];
+    char name[PAGE_NAME_BYTES], path[GAME_PATH_SIZE];
     formatPageName(page, false, 0, name);
     if (pagePath(c, page, name, path)) loadDdsIntoSlot(c, path, PAGE_SLOT, layer);
 }
@@ -102,7 +99,7 @@ void loadTexturePageRange(HostContext& c, const uint16_t* list, uint16_t first, 
 }
 
 int32_t loadScreenPicture(HostContext& c, const char* name) {
-    char rel[PAGE_NAME_BYTES], path[GAME_PATH_BYTES];
+    char rel[PAGE_NAME_BYTES], path[GAME_PATH_SIZE];
     if (isLegalPicture(name)) {
         if (!formatPictureName("PIX\\%s.DDS", name, rel) || !buildGamePathFor(0, rel, path, sizeof path)) return 0;
         return loadDdsPicture(c, path, PICTURE_SLOT_ENHANCED);
@@ -119,7 +116,7 @@ int32_t loadScreenPicture(HostContext& c, const char* name) {
 }
 
 static void loadGameFile(HostContext& c, int32_t game, const char* rel, int32_t slot, int32_t layer) {
-    char path[GAME_PATH_BYTES];
+    char path[GAME_PATH_SIZE];
     if (buildGamePathFor(game, rel, path, sizeof path)) loadDdsIntoSlot(c, path, slot, layer);
 }
 
@@ -148,8 +145,9 @@ void createStartupTextures(HostContext& c) {
     // A noise file shorter than the volume is not used: the rest would be stale scratch bytes.
     const TextureSlotDesc& noise = textureSlotTable[NOISE_SLOT];
     const uint64_t noiseBytes = uint64_t(noise.width) * noise.height * noise.layers;
-    char path[GAME_PATH_BYTES];
-    if (buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path) && readFileInto(path, scratch, noiseBytes, true) >= int64_t(noiseBytes))
+    char path[GAME_PATH_SIZE];
+    if (buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path) &&
+        readFileInto(path, scratch, noiseBytes, true) >= int64_t(noiseBytes))
         c.uploadVolumeTexture(NOISE_SLOT, scratch);
 
     int32_t layer = 0;

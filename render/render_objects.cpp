@@ -4,7 +4,6 @@
 #include "render/render_state.h"
 #include "render/renderer_context.h"
 #include "render/shader_program.h"
-#include "render/texture_slot_table.h"
 #include "render/vertex_format.h"
 
 namespace vesk {
@@ -89,7 +88,6 @@ void createRenderObjects() {
 
 void deleteRenderObjects() {
     deleteShaderPrograms();
-    for (uint32_t& name : textureNames) gl.deleteTextures(1, &name);
     RendererContext& r = rendererContext;
     gl.deleteFramebuffers(1, &r.framebufferObject);
     gl.deleteSamplers(SAMPLER_COUNT, r.samplers);

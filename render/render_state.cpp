@@ -1,7 +1,5 @@
 #include "render/render_state.h"
 
-#include <climits>
-
 #include "render/gl_api.h"
 #include "render/renderer_context.h"
 #include "render/shader_program.h"
@@ -13,14 +11,12 @@ RenderState renderState;
 
 namespace {
 
-// An applied value GL cannot hold: the next apply sets the state again.
-constexpr int32_t UNKNOWN = INT_MIN;
 bool cacheEnabled = true;
 
 void forgetAppliedState(RenderState& s) {
     s.appliedProgram = SHADER_PROGRAM_COUNT;
-    s.appliedDepthTest = s.appliedDepthWrite = s.appliedPolygonOffset = s.appliedBlendMode = UNKNOWN;
-    for (int u = 0; u < 4; ++u) s.appliedSlots[u] = s.appliedSamplers[u] = UNKNOWN;
+    s.appliedDepthTest = s.appliedDepthWrite = s.appliedPolygonOffset = s.appliedBlendMode = APPLIED_UNKNOWN;
+    for (int u = 0; u < 4; ++u) s.appliedSlots[u] = s.appliedSamplers[u] = APPLIED_UNKNOWN;
     s.appliedProjection = s.appliedFogColor = nullptr;
     s.dirty = DIRTY_ALL_UNIFORMS;
 }
@@ -102,7 +98,7 @@ void applyFixedState(RenderState& s) {
         gl.polygonOffset(POLYGON_OFFSET_FACTORS[s.polygonOffset & 1], 0.0f);
     }
     if (s.blendMode != s.appliedBlendMode) {
-        if (s.appliedBlendMode == 0 || s.appliedBlendMode == UNKNOWN) gl.enable(GL_BLEND);
+        if (s.appliedBlendMode == 0 || s.appliedBlendMode == APPLIED_UNKNOWN) gl.enable(GL_BLEND);
         s.appliedBlendMode = s.blendMode;
         switch (s.blendMode) {
             case 0: gl.disable(GL_BLEND); break;

@@ -4,6 +4,7 @@
 // whose value changed.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace vesk {
@@ -22,6 +23,11 @@ constexpr uint32_t DIRTY_LIGHT_POSITIONS = 1u << 19;
 constexpr uint32_t DIRTY_LIGHT_COLORS = 1u << 20;
 constexpr uint32_t DIRTY_AMBIENT = 1u << 21;
 constexpr uint32_t DIRTY_ALL_UNIFORMS = 0x3F001F;
+
+// An applied value GL cannot hold: the next apply sets that state again. Code
+// that changes GL behind the cache's back (texture uploads bind on unit 0)
+// writes it into the applied field it disturbed.
+constexpr int32_t APPLIED_UNKNOWN = INT_MIN;
 
 constexpr float POLYGON_OFFSET_FACTORS[2] = {0.0f, -4.0f};
 

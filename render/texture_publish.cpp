@@ -1,6 +1,7 @@
 // Puts the texture-slot, texture-page and picture services into HostContext.
 #include "render/texture_publish.h"
 
+#include "host/window.h"
 #include "render/page_services.h"
 #include "render/texture_services.h"
 
@@ -23,7 +24,7 @@ static void loadTexturePageRangeSlot(const void*, const uint16_t* list, uint16_t
 static int32_t loadScreenPictureSlot(const char* name) { return loadScreenPicture(hostContext, name); }
 
 void publishTextureServices(HostContext& c) {
-    textureContext.host = &c;
+    textureContext = TextureContext{&c, clientWidth, clientHeight};
     c.setRenderTarget = setRenderTarget;
     c.createTextureSlot = createTextureSlot;
     c.deleteTextureSlot = deleteTextureSlot;

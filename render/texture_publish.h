@@ -6,8 +6,8 @@
 namespace vesk {
 
 // Slots +0x160 and +0x1a0..+0x1c0 (texture slots, render targets) and
-// +0x238..+0x250 (texture pages, screen pictures). textureContext must have
-// its GL table before a module calls any of them.
+// +0x238..+0x250 (texture pages, screen pictures). The GL table must be
+// filled before a module calls any of them.
 void publishTextureServices(HostContext& c);
 
 }  // namespace vesk

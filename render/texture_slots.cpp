@@ -1,6 +1,6 @@
 #include "render/texture_slots.h"
 
-#include "render/gl_enums.h"
+#include "render/gl_api.h"
 
 namespace vesk {
 

@@ -77,6 +77,48 @@ void APIENTRY genVertexArrays(GLsizei n, GLuint* out) { genNames("genVertexArray
 void APIENTRY genBuffers(GLsizei n, GLuint* out) { genNames("genBuffers", n, out); }
 void APIENTRY genSamplers(GLsizei n, GLuint* out) { genNames("genSamplers", n, out); }
 void APIENTRY genFramebuffers(GLsizei n, GLuint* out) { genNames("genFramebuffers", n, out); }
+void APIENTRY genTextures(GLsizei n, GLuint* out) { genNames("genTextures", n, out); }
+void APIENTRY texParameteri(GLenum target, GLenum p, GLint v) { rec("texParameteri " + hex(target) + " " + hex(p) + " " + hex(v)); }
+std::string extent(GLsizei w, GLsizei h, GLsizei d) { return num(w) + "x" + num(h) + "x" + num(d); }
+std::string offsets(GLint x, GLint y, GLint z) { return num(x) + "," + num(y) + "," + num(z); }
+void APIENTRY texImage3D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLsizei d, GLint border,
+                         GLenum format, GLenum type, const void* px) {
+    rec("texImage3D " + hex(target) + " " + num(level) + " " + hex(internal) + " " + extent(w, h, d) + " " +
+        num(border) + " " + hex(format) + " " + hex(type) + " " + (px ? "data" : "null"));
+}
+void APIENTRY texSubImage3D(GLenum target, GLint level, GLint x, GLint y, GLint z, GLsizei w, GLsizei h, GLsizei d,
+                            GLenum format, GLenum type, const void*) {
+    rec("texSubImage3D " + hex(target) + " " + num(level) + " " + offsets(x, y, z) + " " + extent(w, h, d) + " " +
+        hex(format) + " " + hex(type));
+}
+void APIENTRY compressedTexImage3D(GLenum target, GLint level, GLenum internal, GLsizei w, GLsizei h, GLsizei d,
+                                   GLint border, GLsizei size, const void* px) {
+    rec("compressedTexImage3D " + hex(target) + " " + num(level) + " " + hex(internal) + " " + extent(w, h, d) + " " +
+        num(border) + " " + std::to_string(size) + " " + (px ? "data" : "null"));
+}
+void APIENTRY compressedTexSubImage3D(GLenum target, GLint level, GLint x, GLint y, GLint z, GLsizei w, GLsizei h,
+                                      GLsizei d, GLenum format, GLsizei size, const void*) {
+    rec("compressedTexSubImage3D " + hex(target) + " " + num(level) + " " + offsets(x, y, z) + " " +
+        extent(w, h, d) + " " + hex(format) + " " + std::to_string(size));
+}
+void APIENTRY bindFramebuffer(GLenum target, GLuint fb) { rec("bindFramebuffer " + hex(target) + " " + num(fb)); }
+void APIENTRY framebufferTextureLayer(GLenum target, GLenum attachment, GLuint tex, GLint level, GLint layer) {
+    rec("framebufferTextureLayer " + hex(target) + " " + hex(attachment) + " " + num(tex) + " " + num(level) + " " +
+        num(layer));
+}
+void APIENTRY drawBuffer(GLenum b) { rec("drawBuffer " + hex(b)); }
+void APIENTRY readBuffer(GLenum b) { rec("readBuffer " + hex(b)); }
+GLenum APIENTRY checkFramebufferStatus(GLenum target) {
+    rec("checkFramebufferStatus " + hex(target));
+    return GL_FRAMEBUFFER_COMPLETE;
+}
+void APIENTRY readPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* px) {
+    rec("readPixels " + num(x) + " " + num(y) + " " + num(w) + "x" + num(h) + " " + hex(format) + " " + hex(type));
+    uint8_t* p = static_cast<uint8_t*>(px);
+    for (long i = 0; i < long(w) * h; ++i)
+        for (int c = 0; c < 4; ++c)
+            p[4 * i + c] = (fake.readPixelsHalfBlack && i % 2) ? (c == 3 ? 255 : 0) : fake.readPixel[c];
+}
 void APIENTRY bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     // Data shows as its first byte, so a test can tell where it was taken from.
     std::string what = data ? "data:" + num(*static_cast<const uint8_t*>(data)) : "null";
@@ -163,6 +205,18 @@ void installFakeGl() {
     gl.genBuffers = genBuffers;
     gl.genSamplers = genSamplers;
     gl.genFramebuffers = genFramebuffers;
+    gl.genTextures = genTextures;
+    gl.texParameteri = texParameteri;
+    gl.texImage3D = texImage3D;
+    gl.texSubImage3D = texSubImage3D;
+    gl.compressedTexImage3D = compressedTexImage3D;
+    gl.compressedTexSubImage3D = compressedTexSubImage3D;
+    gl.bindFramebuffer = bindFramebuffer;
+    gl.framebufferTextureLayer = framebufferTextureLayer;
+    gl.drawBuffer = drawBuffer;
+    gl.readBuffer = readBuffer;
+    gl.checkFramebufferStatus = checkFramebufferStatus;
+    gl.readPixels = readPixels;
     gl.bufferData = bufferData;
     gl.enableVertexAttribArray = enableVertexAttribArray;
     gl.vertexAttribPointer = vertexAttribPointer;

@@ -27,6 +27,9 @@ struct FakeGl {
     std::map<std::pair<GLuint, GLint>, std::vector<float>> uniforms;  // (program, location) -> data
     GLuint vertexArray = 0, elementBuffer = 0, arrayBuffer = 0;
     float clearColor[4] = {};
+    // Every pixel readPixels returns; with halfBlack, every second one is opaque black.
+    uint8_t readPixel[4] = {};
+    bool readPixelsHalfBlack = false;
 
     // Shader building
     std::string shaderLog;

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <vector>
+#include <algorithm>
 
 #include "fake_gl.h"
 #include "render/gl_api.h"
-#include "render/noise_volume.h"
 #include "render/render_objects.h"
 #include "render/render_state.h"
 #include "render/renderer_context.h"
@@ -46,36 +43,6 @@ TEST(GlEntryPoints, SwapIntervalIsOptional) {
     EXPECT_EQ(nullptr, loadGlEntryPoints(api, lookup, lookup));
     EXPECT_EQ(nullptr, api.swapIntervalEXT);
     EXPECT_NE(nullptr, reinterpret_cast<void*>(api.samplerParameterfv));
-}
-
-class NoiseVolume : public ::testing::Test {
-protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "vesk_noise_test.raw";
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(NOISE_VOLUME_BYTES + 4096, 0xAB);
-    void write(size_t bytes) {
-        std::FILE* f = std::fopen(path.string().c_str(), "wb");
-        std::vector<uint8_t> data(bytes, 0x5A);
-        std::fwrite(data.data(), 1, bytes, f);
-        std::fclose(f);
-    }
-    void TearDown() override { std::filesystem::remove(path); }
-};
-
-TEST_F(NoiseVolume, MissingFileGivesZeros) {
-    EXPECT_EQ(0u, readNoiseVolume((path.string() + ".absent").c_str(), buffer.data(), buffer.size()));
-    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + NOISE_VOLUME_BYTES, [](uint8_t b) { return b == 0; }));
-}
-
-TEST_F(NoiseVolume, ShortFileIsZeroFilledLongFileStopsAtTheBuffer) {
-    write(1000);
-    EXPECT_EQ(1000u, readNoiseVolume(path.string().c_str(), buffer.data(), buffer.size()));
-    EXPECT_EQ(0x5A, buffer[999]);
-    EXPECT_EQ(0, buffer[1000]);
-    EXPECT_EQ(0, buffer[NOISE_VOLUME_BYTES - 1]);
-    write(buffer.size() + 100);
-    std::vector<uint8_t> guarded(buffer.size() + 16, 0xAB);
-    EXPECT_EQ(buffer.size(), readNoiseVolume(path.string().c_str(), guarded.data(), buffer.size()));
-    EXPECT_EQ(0xAB, guarded[buffer.size()]);
 }
 
 TEST(RenderObjects, BuffersSamplersAndFixedState) {

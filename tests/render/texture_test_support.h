@@ -3,14 +3,18 @@
 // in the fixture folder that make_texture_fixtures.py writes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/host_context.h"
 #include "render/dds_loaders.h"
+#include "render/render_state.h"
 #include "render/texture_services.h"
+#include "render/texture_slot_table.h"
 #include "render/texture_slots.h"
 
 namespace vesk::test {
@@ -66,23 +70,15 @@ struct HostFake {
     }
 };
 
-// The render-state and window fields the texture services keep true, linked
-// into a fresh textureContext over the given GL table and host.
+// A fresh texture context over the given host: no slot textures, a render
+// state that has applied nothing, and a client size the test sets.
 struct TextureLinks {
-    int32_t appliedSlots[4] = {};
-    uint32_t dirty = 0;
-    int32_t rtWidth = 0, rtHeight = 0, clientWidth = 0, clientHeight = 0;
+    static inline int32_t clientWidth = 0, clientHeight = 0;
 
-    void link(const TextureGl* gl, HostContext* host) {
-        textureContext = TextureContext{};
-        textureContext.gl = gl;
-        textureContext.host = host;
-        textureContext.appliedSlots = appliedSlots;
-        textureContext.dirty = &dirty;
-        textureContext.renderTargetWidth = &rtWidth;
-        textureContext.renderTargetHeight = &rtHeight;
-        textureContext.clientWidth = &clientWidth;
-        textureContext.clientHeight = &clientHeight;
+    void link(HostContext* host) {
+        textureContext = TextureContext{host, [] { return clientWidth; }, [] { return clientHeight; }};
+        renderState = RenderState{};
+        std::fill(std::begin(textureNames), std::end(textureNames), 0u);
     }
 };
 
