@@ -77,6 +77,10 @@
 #define SLOT_SET_CLEAR_COLOR 62
 #define SLOT_SET_SHADER_COLOR 63
 #define SLOT_SET_SHADER_ARRAY 66
+#define SLOT_CREATE_TEXTURE_SLOT 50
+#define SLOT_DELETE_TEXTURE_SLOT 51
+#define SLOT_UPLOAD_TEXTURE_LAYER 52
+#define SLOT_LOAD_TEXTURE_PAGES 70
 #define OFFSET_VSYNC 0x834
 #define SLOT_PLAY_SAMPLE 73
 #define SLOT_IS_SAMPLE_PLAYING 74
@@ -1067,6 +1071,95 @@ __attribute__((unused)) static void playOneShot(uint8_t* ctx) {
     pumpFor(ctx, 300);
 }
 
+typedef void (*UploadLayerFn)(int32_t, int32_t, int32_t, const void*);
+typedef void (*LoadPagesFn)(const void*, const uint16_t*, uint16_t);
+typedef void (APIENTRY* GetTextureSubImageFn)(GLuint, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum,
+                                               GLenum, GLsizei, void*);
+typedef void (APIENTRY* ActiveTextureFn)(GLenum);
+
+/* A screen quad in pixels (top-down ortho) sampling `layer` over texels
+ * 0..texels of the slot's 256-texel scale. */
+static void drawTexturedQuad(uint8_t* ctx, int32_t type, float x0, float x1, float h, int layer, int16_t texels,
+                             const uint8_t rgba[4]) {
+    Vertex0 v[4];
+    quad(v, x0, 0, x1, h, 0, rgba, 1);
+    const int16_t uv[4][2] = {{0, 0}, {texels, 0}, {texels, texels}, {0, texels}};
+    for (int i = 0; i < 4; ++i) {
+        v[i].extra[0] = (uint8_t)layer;
+        v[i].texCoord[0] = uv[i][0];
+        v[i].texCoord[1] = uv[i][1];
+        v[i].light[0] = 128; /* the light doubles: 128 is 1 */
+    }
+    const uint32_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}; /* both windings */
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(type, NULL, 0);
+    ((UploadFn)slot(ctx, SLOT_UPLOAD_DYNAMIC_GEOMETRY))(indices, 12, v, 4);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(NULL, 0, 12);
+}
+
+/* The texture bound on a unit, read back from GL: R, G, B, A of texel (0, 0)
+ * of `layer`, and for the volume its first bytes. */
+static void logBoundTexel(const char* what, GLenum unit, GLenum binding, int layer, int count) {
+    ActiveTextureFn activeTexture = (ActiveTextureFn)(void*)wglGetProcAddress("glActiveTexture");
+    GetTextureSubImageFn getSubImage = (GetTextureSubImageFn)(void*)wglGetProcAddress("glGetTextureSubImage");
+    GLint name = 0;
+    activeTexture(unit);
+    glGetIntegerv(binding, &name);
+    uint8_t texels[4 * 4 * 4] = {0};
+    if (count == 1) /* the volume: one byte a texel */
+        getSubImage((GLuint)name, 0, 0, 0, 0, 4, 1, 1, 0x1903 /* red */, GL_UNSIGNED_BYTE, 4, texels);
+    else /* whole 4 x 4 blocks, as compressed textures are read */
+        getSubImage((GLuint)name, 0, 0, 0, layer, 4, 4, 1, GL_RGBA, GL_UNSIGNED_BYTE, sizeof texels, texels);
+    logLine("%s %d %d %d %d", what, texels[0], texels[1], texels[2], texels[3]);
+}
+
+/* A layer uploaded by the module and a font the host loaded at start-up,
+ * drawn; the white texture and the noise volume read back from their units. */
+__attribute__((unused)) static void texturesScenario(uint8_t* ctx) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    int w = vp[2], h = vp[3];
+    ((RectFn)slot(ctx, SLOT_SET_VIEWPORT))(0, 0, w, h);
+    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w, h);
+    ((SetIntFn)slot(ctx, SLOT_BEGIN_FRAME))(3);
+    ((OrthoFn)slot(ctx, SLOT_SET_ORTHO))(0, (float)w, (float)h, 0, -1, 1);
+    ((VoidFn)slot(ctx, SLOT_USE_ORTHO_PROJECTION))();
+
+    /* Slot 1 made again, layer 5 filled with one colour. */
+    ((SetIntFn)slot(ctx, SLOT_DELETE_TEXTURE_SLOT))(1);
+    ((SetIntFn)slot(ctx, SLOT_CREATE_TEXTURE_SLOT))(1);
+    static uint8_t page[256 * 256 * 4];
+    for (int i = 0; i < 256 * 256; ++i) {
+        page[4 * i] = 200;
+        page[4 * i + 1] = 100;
+        page[4 * i + 2] = 50;
+        page[4 * i + 3] = 255;
+    }
+    ((UploadLayerFn)slot(ctx, SLOT_UPLOAD_TEXTURE_LAYER))(1, 5, 0, page);
+    static const uint8_t white[4] = {255, 255, 255, 255}, half[4] = {128, 128, 128, 255};
+    drawTexturedQuad(ctx, 70, 0, (float)(w / 2), (float)h, 5, 256, white);
+    /* Enhanced fonts (slot 6), layer 19: the third game's FONT0, magnified so
+     * only level 0 shows. */
+    drawTexturedQuad(ctx, 72, (float)(w / 2), (float)w, (float)h, 19, 16, half);
+    logPixelAt("layer", w / 4, h / 2);
+    logPixelAt("font", 3 * w / 4, h / 2);
+    logBoundTexel("font texel", 0x84C0, 0x8C1D /* 2-D array binding */, 19, 4);
+
+    /* Page 8123 (first game's folder) into layer 1 of slot 3. Type 3 samples
+     * slot 3 on unit 0, type 5 the noise volume on unit 3; the empty draws
+     * only bind. */
+    static const uint16_t pages[1] = {8123};
+    ((LoadPagesFn)slot(ctx, SLOT_LOAD_TEXTURE_PAGES))(NULL, pages, 1);
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(3, NULL, 0);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(NULL, 0, 0);
+    logBoundTexel("white", 0x84C0, 0x8C1D, 0, 4);
+    logBoundTexel("page", 0x84C0, 0x8C1D, 1, 4);
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(5, NULL, 0);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(NULL, 0, 0);
+    logBoundTexel("noise", 0x84C3, 0x806A /* 3-D binding */, 0, 1);
+    ((IntFn)slot(ctx, SLOT_PRESENT_FRAME))();
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
+}
+
 #ifndef NO_RUN
 /* Plays the movie named by VESK_MOVIE as a game would: update, draw and
  * present once per frame until updateMovie answers 0. */
@@ -1169,6 +1262,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         pumpFor(ctx, 500);
         ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
         /* wav stays allocated: the voice still points into it. */
+    } else if (!strcmp(s, "textures")) {
+        texturesScenario(ctx);
     } else if (!strcmp(s, "badnext")) {
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(3);
         ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(-1);
