@@ -21,7 +21,8 @@ class Services(unittest.TestCase):
         self.assertEqual(0, r.returncode, r.stderr)
         self.assertEqual(["run module=0 current=0"], r.lines("run "), "paths for game 3 left nextGame as it was")
         self.assertEqual(["path 3\\TEX\\FONT1.DDS"], r.lines("path "))
-        self.assertEqual([f"block {i} zero=1" for i in range(4)] + ["blocks apart=1"], r.lines("block"))
+        # Block 1 is the scratch buffer: renderer start-up built the white pages in it.
+        self.assertEqual([f"block {i} zero={int(i != 1)}" for i in range(4)] + ["blocks apart=1"], r.lines("block"))
         self.assertEqual(["allocOnce same=1"], r.lines("allocOnce"))
         self.assertEqual([f"language {n} {name}" for n, name in LANGUAGES.items()], r.lines("language "))
         # German: its folder, then the directory, then English; only in game 1's folder.
