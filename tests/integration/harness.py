@@ -108,6 +108,13 @@ class OwnScreen:
 
     def __exit__(self, *exc):
         self.stop()
+def srgb_byte(linear):
+    """What the sRGB window framebuffer stores for a linear value, unrounded."""
+    linear = min(max(linear, 0.0), 1.0)
+    encoded = linear * 12.92 if linear <= 0.0031308 else 1.055 * linear ** (1 / 2.4) - 0.055
+    return encoded * 255
+
+
 def windows_path(path):
     """The Wine path of a Linux path (drive Z: is the Linux root)."""
     return "Z:" + str(path).replace("/", "\\")

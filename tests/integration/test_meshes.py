@@ -2,27 +2,24 @@
 water surfaces and the far-plane background, drawn by the stand-in module
 (scenario "meshes"). Every quad faces the camera, so its corners lie at one
 distance and the per-vertex fog is even across it; the colours expected are
-worked out here from the shader formulas."""
+worked out here from the shader formulas. The module fills layer 0 of the
+page slot with one BC7 colour, which the skinned quads and the background
+sample."""
 import math
 import unittest
 
-from harness import Collection
+from harness import Collection, srgb_byte
 
 W, H = 640, 360
 WATER_TINT = (0.6, 0.843, 0.901)
 WATER_FOG_COLOR = (0.0036, 0.0169, 0.0231)
 WHITE, ORANGE = (1.0, 1.0, 1.0), (1.0, 0.5, 0.25)
+TEXEL = tuple(v / 255 for v in (41, 81, 21))  # opaque
 
 
 def window_point(x, y, z):
     """Camera-relative point to bottom-up window pixels (perspective with t = 1)."""
     return (round((H * x / (W * z) + 1) / 2 * W), round((1 - y / z) / 2 * H))
-
-
-def srgb_byte(linear):
-    linear = min(max(linear, 0.0), 1.0)
-    encoded = linear * 12.92 if linear <= 0.0031308 else 1.055 * linear ** (1 / 2.4) - 0.055
-    return encoded * 255
 
 
 def gaussian_fog(d):
@@ -39,7 +36,11 @@ class Meshes(unittest.TestCase):
         a, b, c, d = (-8533, -3200, 8000), (-2844, -3200, 8000), (2844, -3200, 8000), (8533, -3200, 8000)
         close, deep, above, below = (-2000, 1000, 3000), (-12000, 3000, 9000), (6000, 3000, 9000), (0, 0, 9000)
 
-        def fogged(fog_colour, distance):  # black texel x 2, premultiplied fog
+        def textured(fog_colour, distance):  # texel x 2, premultiplied fog (alpha 1)
+            g = gaussian_fog(distance)
+            return tuple(2 * t * g + f * (1 - g) for t, f in zip(TEXEL, fog_colour))
+
+        def fogged(fog_colour, distance):  # the water sources sample no texture
             return tuple(f * (1 - gaussian_fog(distance)) for f in fog_colour)
 
         def tint(centre):
@@ -52,18 +53,18 @@ class Meshes(unittest.TestCase):
         water_distance = corner_distance(below, 900)
         water_amount = 1 - math.exp(-(water_distance / 12288) ** 2)
         expected = {
-            "one joint": (a, fogged(WHITE, corner_distance(a, 1000))),
-            "two joints blended": (b, fogged(WHITE, math.sqrt(2 * 1000 ** 2 + (blend * math.hypot(*b)) ** 2))),
+            "one joint": (a, textured(WHITE, corner_distance(a, 1000))),
+            "two joints blended": (b, textured(WHITE, math.sqrt(2 * 1000 ** 2 + (blend * math.hypot(*b)) ** 2))),
             # Weights adding up to 128/255: pulled towards the camera, same place on screen.
-            "weights short of one": (c, fogged(WHITE, 128 / 255 * corner_distance(c, 1000))),
-            "format 4": (d, fogged(WHITE, corner_distance(d, 1000))),
+            "weights short of one": (c, textured(WHITE, 128 / 255 * corner_distance(c, 1000))),
+            "format 4": (d, textured(WHITE, corner_distance(d, 1000))),
             "water tint": (close, tint(close)),
             "water tint clamped at 2": (deep, tint(deep)),
             "fog layer above water": (above, fogged(ORANGE, corner_distance(above, 900))),
             "fog layer under water": (below, tuple(f * water_amount for f in WATER_FOG_COLOR)),
-            # Nothing else drawn there: the background (texture slot 0 has no
-            # image, so black) replaces the clear colour.
-            "background": ((0, -3000, 3700), (0.0, 0.0, 0.0)),
+            # Nothing else drawn there: the background's texel, unchanged,
+            # replaces the clear colour.
+            "background": ((0, -3000, 3700), TEXEL),
         }
         points = {name: window_point(*centre) for name, (centre, _) in expected.items()}
         with Collection(windowed=True, scenario="meshes",

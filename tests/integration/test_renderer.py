@@ -5,7 +5,9 @@ import re
 import subprocess
 import unittest
 
-from harness import BUILD_DIR, Collection, XServer
+import math
+
+from harness import BUILD_DIR, Collection, XServer, srgb_byte
 
 GL_SRGB = 0x8C40
 
@@ -50,11 +52,22 @@ class Renderer(unittest.TestCase):
         self.assertNotIn("! shader:", out)
 
 
+def textured_lit(rgba):
+    """Draw type 4 over a white texel with full vertex light: colour x 2, made
+    linear with the 2.2 power."""
+    return tuple(round(srgb_byte((2 * v / 255) ** 2.2)) for v in rgba)
+
+
+def sprite(rgba):
+    """Draw type 59 over a white texel with light 128: colour x 256/255."""
+    return tuple(round(srgb_byte((v / 255 * 256 / 255) ** 2.2)) for v in rgba)
+
+
 class Scene(unittest.TestCase):
-    """Polygons, a mesh, culling and the scissor, drawn by the stand-in
-    module; where each lands is computed here from the projection formulas
-    (perspective with t = 1, camera at the origin looking along +z, screen y
-    pointing down)."""
+    """Polygons, sprites, a mesh, depth, culling, the matrix chain and the
+    scissor, drawn by the stand-in module; where each lands is computed here
+    from the projection formulas (perspective with t = 1, camera at the origin
+    looking along +z, screen y pointing down)."""
 
     W, H = 640, 360
 
@@ -62,9 +75,50 @@ class Scene(unittest.TestCase):
         """A world point to bottom-up window pixels."""
         return (round((self.H * x / (self.W * z) + 1) / 2 * self.W), round((1 - y / z) / 2 * self.H))
 
+    def chain_point(self, local_x, local_y):
+        """A point of the quad drawn through the matrix chain: model matrix
+        (scale 2, translation (100, 0, 500)), then the view rotation of 30
+        degrees, whose third row is negated, then the perspective matrix."""
+        k = 1 / 16384
+        c, s = 14189 * k, 8192 * k
+        world = (2 * local_x + 100, 2 * local_y, 500)
+        rows = ((c, 0, s), (0, 1, 0), (s, 0, -c))  # the third: -(-s, 0, c)
+        x, y, z = (sum(r * p for r, p in zip(row, world)) for row in rows)
+        w = -z  # element 11 of the perspective matrix is -1
+        return (round((self.H / self.W * x / w + 1) / 2 * self.W), round((-y / w + 1) / 2 * self.H))
+
+    def sprite_point(self, centre_x, dx, dy):
+        """A sprite corner offset (dx, dy) in the camera's plane at depth 500."""
+        return self.window_point(centre_x + dx, -300 + dy, 500)
+
     def test_scene_pixels(self):
         W, H = self.W, self.H
+        near, far = textured_lit((100, 60, 20)), textured_lit((20, 100, 60))
+        chain, lit_sprite = textured_lit((60, 20, 100)), sprite((200, 150, 50))
+        # The turned sprite is a square of half-size 60 at 45 degrees: it
+        # reaches 60 * sqrt(2) along the axes and not into the corners.
+        reach = 60 * math.sqrt(2)
         expected = {
+            # Drawn first at depth 300, then a quad at 350 across it: the nearer wins.
+            self.window_point(-1.3 * 300, 0, 300): near,
+            self.window_point(-1.1 * 300, -0.15 * 300, 300): near,
+            self.window_point(-1.5 * 350, 0.3 * 350, 350): far,
+            self.window_point(-1.7 * 350, 0, 350): (0, 0, 0),
+            # Model scale and translation, and the turned view.
+            self.chain_point(0, 0): chain,
+            self.chain_point(15, 0): chain,
+            self.chain_point(-15, 15): chain,
+            self.chain_point(26, 0): (0, 0, 0),
+            self.chain_point(0, -26): (0, 0, 0),
+            # Upright sprite: inside its corners, outside its sides.
+            self.sprite_point(100, 0, 0): lit_sprite,
+            self.sprite_point(100, 51, 51): lit_sprite,
+            self.sprite_point(100, 0.8 * reach, 0): (0, 0, 0),
+            # Turned sprite: along the axes beyond the side, not in the corners.
+            self.sprite_point(300, 0.8 * reach, 0): lit_sprite,
+            self.sprite_point(300, 0, -0.8 * reach): lit_sprite,
+            self.sprite_point(300, 51, 51): (0, 0, 0),
+            # Untextured polygons and a mesh.
             self.window_point(-120, 0, 400): (255, 0, 0),    # red quad, facing the camera
             self.window_point(-30, 0, 400): (0, 0, 0),       # just right of its edge
             self.window_point(120, 0, 400): (0, 0, 0),       # green quad facing away: culled

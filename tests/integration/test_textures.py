@@ -7,14 +7,9 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness import Collection
+from harness import Collection, srgb_byte
 
 FIXTURE_SCRIPT = Path(__file__).resolve().parents[1] / "render" / "make_texture_fixtures.py"
-
-
-def srgb_encode(linear):
-    linear = min(max(linear, 0.0), 1.0)
-    return linear * 12.92 if linear <= 0.0031308 else 1.055 * linear ** (1 / 2.4) - 0.055
 
 
 def drawn(texel, colour_factor, reencoded=False):
@@ -22,7 +17,7 @@ def drawn(texel, colour_factor, reencoded=False):
     first raised to 1 / 2.2 by the re-encoding one), made linear with the 2.2
     power, encoded by the sRGB framebuffer."""
     power = 1 / 2.2 if reencoded else 1.0
-    return tuple(round(srgb_encode(min((t / 255) ** power * colour_factor, 1.0) ** 2.2) * 255) for t in texel)
+    return tuple(round(srgb_byte(min((t / 255) ** power * colour_factor, 1.0) ** 2.2)) for t in texel)
 
 
 class Textures(unittest.TestCase):

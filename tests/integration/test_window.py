@@ -2,6 +2,7 @@
 borderless fullscreen switch and its exact undo, the ways to close it, the
 minimised wait; and the memory lent to the games not being touched at start."""
 import re
+import struct
 import subprocess
 import time
 import unittest
@@ -165,46 +166,67 @@ class Keys(unittest.TestCase):
                     self.assertGreaterEqual(ticks, 29)
 
 
-def resident_kib(c):
-    """Resident memory of the program's process, found by its environment."""
-    best = 0
+def program_pid(c):
+    """The program's process, found by its environment."""
     for proc in Path("/proc").iterdir():
         if not proc.name.isdigit():
             continue
         try:
-            if str(c.home).encode() not in (proc / "environ").read_bytes():
-                continue
-            if b"vesk123.exe" not in (proc / "cmdline").read_bytes():
-                continue
-            status = (proc / "status").read_text()
+            program = (proc / "cmdline").read_bytes().split(b"\0")[0]
+            if program.endswith(b"vesk123.exe") and str(c.home).encode() in (proc / "environ").read_bytes():
+                return int(proc.name)
         except OSError:
             continue
-        m = re.search(r"VmRSS:\s+(\d+) kB", status)
-        if m:
-            best = max(best, int(m.group(1)))
-    return best
+    return 0
+
+
+PAGE = 4096
+
+
+def whole_pages(start, size):
+    """The pages lying wholly inside the range: a page at either end may be
+    shared with the data beside it."""
+    return range((start + PAGE - 1) // PAGE, (start + size) // PAGE)
+
+
+def present_kib(pid, start, size):
+    """KiB of the range's whole pages that are in memory (the page map's
+    present bit)."""
+    pages = whole_pages(start, size)
+    with open(f"/proc/{pid}/pagemap", "rb") as f:
+        f.seek(pages.start * 8)
+        entries = f.read(len(pages) * 8)
+    flags = struct.unpack(f"<{len(entries) // 8}Q", entries)
+    return sum(1 for e in flags if e >> 63) * PAGE // 1024
 
 
 class Memory(unittest.TestCase):
-    BLOCKS_KIB = (33554432 + 67108864 + 67108864 + 36175872) // 1024
+    BLOCK_SIZES = (33554432, 67108864, 67108864, 36175872)  # the second is the scratch buffer
+    WHITE_PAGE = 262144  # start-up fills this much of the scratch buffer
 
     def test_lent_blocks_take_no_memory_until_written(self):
+        """Only the blocks' own pages are counted: the renderer's textures
+        and its GL driver take far more memory than the blocks beside them."""
         with Collection(windowed=True, scenario="touch") as c:
             c.start()
-            c.wait_for_log("^ready")
-            before = resident_kib(c)
+            ready = c.wait_for_log("^ready")
+            pid = program_pid(c)
+            self.assertNotEqual(0, pid, "program process not found")
+            a, b, c3, d = (int(v, 16) for v in ready.split()[1:])
+            white, rest = self.WHITE_PAGE, self.BLOCK_SIZES[1] - self.WHITE_PAGE
+            ranges = [(a, self.BLOCK_SIZES[0]), (b, white), (b + white, rest), (c3, self.BLOCK_SIZES[2]),
+                      (d, self.BLOCK_SIZES[3])]
+            before = [present_kib(pid, *r) for r in ranges]
             c.go(0, "on")
             c.wait_for_log("^touched")
-            after = resident_kib(c)
+            after = [present_kib(pid, *r) for r in ranges]
             c.go(0, "end")
             self.assertEqual(0, c.wait().returncode)
-        self.assertGreater(before, 0, "program process not found")
-        # The renderer and its GL driver take their share; blocks touched at
-        # start-up would add their whole 194 MiB on top.
-        self.assertLess(before, self.BLOCKS_KIB)
-        # Writing one 64 MiB block shows up, so the measure sees the blocks.
-        self.assertGreater(after - before, 60 * 1024)
-
+        whole_kib = [len(whole_pages(*r)) * PAGE // 1024 for r in ranges]
+        # Nothing but the white page start-up writes into the scratch buffer.
+        self.assertEqual([0, whole_kib[1], 0, 0, 0], before)
+        # Writing the third block (64 MiB) brings in all of its pages, and only its.
+        self.assertEqual([0, whole_kib[1], 0, whole_kib[3], 0], after)
 
 if __name__ == "__main__":
     unittest.main()

@@ -472,9 +472,16 @@ __attribute__((unused)) static void minimise(uint8_t* ctx, int byQuit) {
     ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
-/* Two steps for the resident-memory test: before and after writing a block. */
+/* Two steps for the resident-memory test: before and after writing a block.
+ * The blocks' addresses are logged, so the test can look at their pages. */
 __attribute__((unused)) static void touchBlock(uint8_t* ctx) {
-    logLine("ready");
+    char line[256] = "ready";
+    for (int b = 0; b < 4; ++b) {
+        size_t used = strlen(line);
+        snprintf(line + used, sizeof line - used, " %llx", (unsigned long long)(uintptr_t)((BlockFn)slot(
+                                                                  ctx, SLOT_GET_MEMORY_BLOCK_32M + b))());
+    }
+    logLine("%s", line);
     waitForTest(ctx);
     memset(((BlockFn)slot(ctx, SLOT_GET_MEMORY_BLOCK_32M + 2))(), 1, 67108864u);
     logLine("touched");
@@ -654,6 +661,80 @@ static void logPoints(void) {
     }
 }
 
+/* Both windings of quads of 4 vertices each, from the dynamic buffers. */
+static void drawBothWindings(uint8_t* ctx, const Vertex0* v, int quads) {
+    uint32_t indices[12 * 4];
+    static const uint32_t pattern[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    for (int q = 0; q < quads; ++q)
+        for (int i = 0; i < 12; ++i) indices[12 * q + i] = pattern[i] + 4 * (uint32_t)q;
+    ((UploadFn)slot(ctx, SLOT_UPLOAD_DYNAMIC_GEOMETRY))(indices, 12 * (uint32_t)quads, v, 4 * (uint32_t)quads);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(NULL, 0, 12 * (uint32_t)quads);
+}
+
+/* A quad for draw type 4: the start-up white layer 0 of slot 1 at weight 1,
+ * full vertex light, so the pixel is the vertex colour x 2. */
+static void litQuad(Vertex0* v, float x0, float y0, float x1, float y1, float z, const uint8_t rgba[4]) {
+    quad(v, x0, y0, x1, y1, z, rgba, 1);
+    for (int i = 0; i < 4; ++i) {
+        v[i].texCoord[2] = v[i].texCoord[3] = 32767;
+        memset(v[i].light, 255, 4);
+    }
+}
+
+/* A near quad drawn first, writing depth, then a farther one across it: the
+ * farther one shows only outside the near one. */
+static void drawDepthPair(uint8_t* ctx) {
+    static const uint8_t nearColour[4] = {100, 60, 20, 255}, farColour[4] = {20, 100, 60, 255};
+    Vertex0 v[4];
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(4, NULL, 0);
+    litQuad(v, -420, -60, -300, 60, 300, nearColour);
+    drawBothWindings(ctx, v, 1);
+    litQuad(v, -560, -40, -420, 140, 350, farColour);
+    drawBothWindings(ctx, v, 1);
+}
+
+/* A quad of half-size 20 through a model matrix (scale 2, translation
+ * (100, 0, 500)) and a view turned 30 degrees about the vertical axis. */
+static void drawThroughMatrixChain(uint8_t* ctx, const int32_t identity[12]) {
+    static const uint8_t colour[4] = {60, 20, 100, 255};
+    const int32_t c = 14189, s = 8192; /* cos and sin of 30 degrees x 16384 */
+    const int32_t view[12] = {c, 0, s, 0, 0, 16384, 0, 0, -s, 0, c, 0};
+    const int32_t model[12] = {32768, 0, 0, 100 * 16384, 0, 32768, 0, 0, 0, 0, 32768, 500 * 16384};
+    Vertex0 v[4];
+    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(view);
+    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(model);
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(4, NULL, 0);
+    litQuad(v, -20, -20, 20, 20, 0, colour);
+    drawBothWindings(ctx, v, 1);
+    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(identity);
+    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
+}
+
+/* Two camera-facing sprites of half-size 60 at depth 500, one upright and
+ * one turned by 512/4096 of a turn; white layer 0 of slot 1, light 128. */
+static void drawSprites(uint8_t* ctx) {
+    static const uint8_t colour[4] = {200, 150, 50, 255};
+    static const int16_t corners[4][2] = {{-60, -60}, {60, -60}, {60, 60}, {-60, 60}};
+    const float xs[2] = {100, 300};
+    const int16_t angles[2] = {0, 512};
+    Vertex0 v[8];
+    memset(v, 0, sizeof v);
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 4; ++i) {
+            Vertex0* p = &v[4 * k + i];
+            p->coord[0] = xs[k];
+            p->coord[1] = -300;
+            p->coord[2] = 500;
+            p->normal[3] = angles[k];
+            p->texCoord[2] = corners[i][0];
+            p->texCoord[3] = corners[i][1];
+            memset(p->light, 128, 3);
+            memcpy(p->color, colour, 4);
+        }
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(59, NULL, 0);
+    drawBothWindings(ctx, v, 2);
+}
+
 /* Polygons through the whole matrix chain, a mesh, culling and the scissor,
  * then one present. The test computes where each lands from the projection
  * formulas; the pixels it asks for are logged before the present. */
@@ -690,6 +771,10 @@ __attribute__((unused)) static void drawScene(uint8_t* ctx) {
     void* mesh = ((CreateMeshFn)slot(ctx, SLOT_CREATE_MESH))(blob, 0, 2);
     ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(mesh, 0, 6);
     ((DestroyMeshFn)slot(ctx, SLOT_DESTROY_MESH))(mesh);
+
+    drawDepthPair(ctx);
+    drawThroughMatrixChain(ctx, identity);
+    drawSprites(ctx);
 
     /* Top-down pixel space; the scissor keeps the top-left quarter. */
     ((OrthoFn)slot(ctx, SLOT_SET_ORTHO))(0, (float)w, (float)h, 0, -1, 1);
@@ -807,7 +892,32 @@ static void waterQuad(uint8_t* ctx, int program, const float c[3], float s) {
 }
 
 static float meshJoints[384];
+static const uint8_t MESH_TEXEL[4] = {41, 81, 21, 255};
 static void setHdMode(uint8_t* ctx, int on);
+typedef void (*UploadLayerFn)(int32_t, int32_t, int32_t, const void*);
+
+/* A BC7 mode-6 block of one colour: equal endpoints, every index 0. The
+ * low bits of the four bytes are the endpoints' shared bit, so they must
+ * agree. */
+static void solidBc7Block(uint8_t out[16], const uint8_t rgba[4]) {
+    uint64_t lo = 0x40; /* mode 6 */
+    for (int ch = 0; ch < 4; ++ch)
+        for (int e = 0; e < 2; ++e) lo |= (uint64_t)(rgba[ch] >> 1) << (7 + 14 * ch + 7 * e);
+    lo |= (uint64_t)(rgba[3] & 1) << 63; /* first endpoint's bit */
+    memset(out, 0, 16);
+    memcpy(out, &lo, 8);
+    out[8] = rgba[3] & 1; /* second endpoint's bit; the indices stay 0 */
+}
+
+/* Layer `layer` of a BC7 slot `size` texels square, every level one colour. */
+static void fillBc7Layer(uint8_t* ctx, int slotNumber, int size, int levels, int layer, const uint8_t rgba[4]) {
+    static uint8_t blocks[512 * 512];
+    uint8_t block[16];
+    solidBc7Block(block, rgba);
+    for (size_t i = 0; i < sizeof blocks; i += 16) memcpy(blocks + i, block, 16);
+    for (int level = 0; level < levels && (size >> level) * (size >> level) <= (int)sizeof blocks; ++level)
+        ((UploadLayerFn)slot(ctx, SLOT_UPLOAD_TEXTURE_LAYER))(slotNumber, layer, level, blocks);
+}
 
 __attribute__((unused)) static void meshScenario(uint8_t* ctx) {
     GLint vp[4];
@@ -825,6 +935,8 @@ __attribute__((unused)) static void meshScenario(uint8_t* ctx) {
     ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
     ((SetIntFn)slot(ctx, SLOT_SET_SHADER_SCALAR))(0);
     ((FloatsFn)slot(ctx, SLOT_SET_SHADER_COLOR))(white);
+    /* The page slot's layer 0, which the skinned quads and the background sample. */
+    fillBc7Layer(ctx, 3, 512, 6, 0, MESH_TEXEL);
 
     /* Skinned, unlit texture x 2 with white fog: the colour shows the distance. */
     const float a[3] = {-8533, -3200, 8000}, b[3] = {-2844, -3200, 8000}, c[3] = {2844, -3200, 8000},
@@ -1071,7 +1183,6 @@ __attribute__((unused)) static void playOneShot(uint8_t* ctx) {
     pumpFor(ctx, 300);
 }
 
-typedef void (*UploadLayerFn)(int32_t, int32_t, int32_t, const void*);
 typedef void (*LoadPagesFn)(const void*, const uint16_t*, uint16_t);
 typedef void (APIENTRY* GetTextureSubImageFn)(GLuint, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum,
                                                GLenum, GLsizei, void*);
