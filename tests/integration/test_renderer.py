@@ -7,7 +7,7 @@ import unittest
 
 import math
 
-from harness import BUILD_DIR, Collection, XServer, srgb_byte
+from harness import BUILD_DIR, Collection, OwnScreen, XServer, srgb_byte
 
 GL_SRGB = 0x8C40
 
@@ -37,8 +37,10 @@ class Renderer(unittest.TestCase):
         self.assertEqual(["after flags 1 0 0 0"], r.lines("after flags 1"))
 
     def test_no_core_context_ends_the_run_with_code_1(self):
-        # Mesa offering only OpenGL 3.1 refuses the 3.2 core context.
-        with Collection(windowed=True, scenario="frame", env={"MESA_GL_VERSION_OVERRIDE": "3.1"}) as c:
+        # Mesa offering only OpenGL 3.1 refuses the 3.2 core context. A
+        # wineserver of its own: see test_startup's Binding.
+        with OwnScreen() as screen, Collection(windowed=True, scenario="frame",
+                                                env=dict(screen.env, MESA_GL_VERSION_OVERRIDE="3.1")) as c:
             r = c.run()
         self.assertEqual(1, r.returncode)
         self.assertIn("OpenGL 3.2 core context could not be created", r.stderr)

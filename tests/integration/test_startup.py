@@ -5,7 +5,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness import Collection, parse_record, wait_for_window, window_names
+from harness import Collection, OwnScreen, parse_record, wait_for_window, window_names
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host"))
 import save_oracle  # noqa: E402
@@ -51,6 +51,17 @@ class MainLoop(unittest.TestCase):
 
 
 class Binding(unittest.TestCase):
+    # A Wine process that exits while another of the same wineserver is
+    # shutting down can die of an X error, and its exit code is then 0: the
+    # runs that must end with code 1 have a wineserver of their own.
+    @classmethod
+    def setUpClass(cls):
+        cls.screen = OwnScreen()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.screen.stop()
+
     def test_missing_module_or_export_ends_start_up_with_code_1(self):
         cases = [
             ({1: None}, "1\\vesk1.dll"),
@@ -60,7 +71,7 @@ class Binding(unittest.TestCase):
             ({2: "vesk2-nopatch"}, "2\\vesk2.dll: patchSaveIfNeeded"),
         ]
         for modules, missing in cases:
-            with self.subTest(missing=missing), Collection(modules=modules) as c:
+            with self.subTest(missing=missing), Collection(modules=modules, env=self.screen.env) as c:
                 r = c.run()
                 self.assertEqual(1, r.returncode)
                 self.assertEqual([], r.log, "no module may be called")
