@@ -212,7 +212,9 @@ class Collection:
         out, err = self.proc.communicate(timeout=timeout)
         return Result(self.proc.returncode, self.log(), err)
 
-    def wait_for_log(self, pattern, timeout=30):
+    def wait_for_log(self, pattern, timeout=RUN_TIMEOUT):
+        # The first line comes after start-up, which creates every texture
+        # slot: several seconds under llvmpipe, more with tests running beside.
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for line in self.log():

@@ -109,7 +109,7 @@ class DeviceAndThread(unittest.TestCase):
         with Collection(windowed=True, scenario="quitplaying") as c:
             write_wav(c.root / "sample.wav", noise_without_zeros(RATE, 3))
             start = time.monotonic()
-            r = c.run(timeout=20)
+            r = c.run()  # a hang still fails, at the run timeout
             took = time.monotonic() - start
             heard = sound_only(read_capture(c))
         self.assertEqual(0, r.returncode, r.stderr)

@@ -1,10 +1,10 @@
 """Mesh shaders in the real program: skinned quads placed by their joints,
-water surfaces and the far-plane background, drawn by the stand-in module
-(scenario "meshes"). Every quad faces the camera, so its corners lie at one
-distance and the per-vertex fog is even across it; the colours expected are
-worked out here from the shader formulas. The module fills layer 0 of the
-page slot with one BC7 colour, which the skinned quads and the background
-sample."""
+a static quad lit by its vertex light, water surfaces and the far-plane
+background, drawn by the stand-in module (scenario "meshes"). Every quad
+faces the camera, so its corners lie at one distance and the per-vertex fog
+is even across it; the colours expected are worked out here from the shader
+formulas. The module fills layer 0 of the page slot with one BC7 colour,
+which the skinned, static and background quads sample."""
 import math
 import unittest
 
@@ -34,11 +34,22 @@ def corner_distance(centre, half_size, scale=1.0):
 class Meshes(unittest.TestCase):
     def test_mesh_pixels(self):
         a, b, c, d = (-8533, -3200, 8000), (-2844, -3200, 8000), (2844, -3200, 8000), (8533, -3200, 8000)
+        lit = (6000, -2000, 9000)
         close, deep, above, below = (-2000, 1000, 3000), (-12000, 3000, 9000), (6000, 3000, 9000), (0, 0, 9000)
 
         def textured(fog_colour, distance):  # texel x 2, premultiplied fog (alpha 1)
             g = gaussian_fog(distance)
             return tuple(2 * t * g + f * (1 - g) for t, f in zip(TEXEL, fog_colour))
+
+        def static_lit(distance):
+            """Draw type 52: texel x the brightness curve of vertex light plus
+            colour (both made linear) x 2, premultiplied fog to white.
+            Brightness setting 5: exponent 1 - 5 x 0.05."""
+            b = 1 - 5 * 0.05
+            light = [(128 / 255) ** 2.2 + (v / 255) ** 2.2 for v in (64, 32, 0)]
+            curve = [l ** b + l * (1 - b) * 2 for l in light]
+            g = gaussian_fog(distance)
+            return tuple(t * k * 2 * g + (1 - g) for t, k in zip(TEXEL, curve))
 
         def fogged(fog_colour, distance):  # the water sources sample no texture
             return tuple(f * (1 - gaussian_fog(distance)) for f in fog_colour)
@@ -58,6 +69,7 @@ class Meshes(unittest.TestCase):
             # Weights adding up to 128/255: pulled towards the camera, same place on screen.
             "weights short of one": (c, textured(WHITE, 128 / 255 * corner_distance(c, 1000))),
             "format 4": (d, textured(WHITE, corner_distance(d, 1000))),
+            "static, vertex light and brightness curve": (lit, static_lit(corner_distance(lit, 900))),
             "water tint": (close, tint(close)),
             "water tint clamped at 2": (deep, tint(deep)),
             "fog layer above water": (above, fogged(ORANGE, corner_distance(above, 900))),

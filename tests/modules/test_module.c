@@ -891,6 +891,28 @@ static void waterQuad(uint8_t* ctx, int program, const float c[3], float s) {
     drawQuadMesh(ctx, v, 3, 40);
 }
 
+/* A camera-facing static quad (format 1) lit by its vertex light and colour
+ * only (draw type 52), drawn with the brightness setting 5. */
+static void staticLitQuad(uint8_t* ctx, const float c[3], float s) {
+    StaticVertex v[4];
+    memset(v, 0, sizeof v);
+    for (int i = 0; i < 4; ++i) {
+        float p[3];
+        corner(i, s, c, p);
+        for (int k = 0; k < 3; ++k) v[i].coord[k] = (int16_t)lrintf(p[k]);
+        memset(v[i].normal, 127, 3);
+        memset(v[i].light, 128, 3);
+        v[i].color[0] = 64;
+        v[i].color[1] = 32;
+    }
+    int32_t brightness, five = 5;
+    memcpy(&brightness, ctx + SETTINGS_OFFSET + SETTINGS_BRIGHTNESS, 4);
+    memcpy(ctx + SETTINGS_OFFSET + SETTINGS_BRIGHTNESS, &five, 4);
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(52, NULL, 0);
+    drawQuadMesh(ctx, v, 1, 20);
+    memcpy(ctx + SETTINGS_OFFSET + SETTINGS_BRIGHTNESS, &brightness, 4);
+}
+
 static float meshJoints[384];
 static const uint8_t MESH_TEXEL[4] = {41, 81, 21, 255};
 static void setHdMode(uint8_t* ctx, int on);
@@ -952,6 +974,8 @@ __attribute__((unused)) static void meshScenario(uint8_t* ctx) {
     skinnedQuad(ctx, 13, (const uint8_t[3]){5, 9, 31}, (const uint8_t[3]){192, 63, 0});
     skinnedQuad(ctx, 13, (const uint8_t[3]){12, 0, 0}, (const uint8_t[3]){128, 0, 0}); /* weights short of 1 */
     skinnedQuad(ctx, 29, (const uint8_t[3]){20, 0, 0}, (const uint8_t[3]){255, 0, 0});
+    const float lit[3] = {6000, -2000, 9000};
+    staticLitQuad(ctx, lit, 900);
 
     /* The background on the far plane fills only what is still clear. The water
      * surfaces after it: they write no depth. */
