@@ -22,6 +22,7 @@ struct FakeSteam {
     std::set<std::string> failingReads;
     bool storeSucceeds = true;
     const char* language = "german";
+    uint32_t webTicket = 7;  // handle GetAuthTicketForWebApi answers
 
     std::vector<std::string> journal;
     std::vector<vesk::SteamCallback*> registered;
