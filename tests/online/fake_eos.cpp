@@ -7,13 +7,6 @@ using namespace vesk;
 
 FakeEos* fakeEos = nullptr;
 
-std::vector<std::string> FakeEos::calls(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& line : journal)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
-
 namespace {
 
 int platform, authIf, connectIf, uiIf, achievementsIf, epicAccount, continuance;

@@ -3,13 +3,15 @@
 // EOS_Platform_Tick, and handles that are addresses of its own objects.
 #pragma once
 
+#include "fake_journal.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "online/eos_api.h"
 
-struct FakeEos {
+struct FakeEos : FakeJournal {
     vesk::EosResult initResult = 0;
     bool noPlatform = false;
     vesk::EosResult authLogin = 0;
@@ -22,7 +24,6 @@ struct FakeEos {
     std::string jsonWebToken = "header.payload.signature";
     std::string accountText = "0123456789abcdef0123456789abcdef";
 
-    std::vector<std::string> journal;
     std::vector<std::function<void()>> pending;
     int ticks = 0;
     int productUsers = 0;  // product users handed out so far
@@ -31,8 +32,6 @@ struct FakeEos {
     int idTokensOut = 0;  // copies not yet released
     size_t connectLoginCount = 0;
 
-    // Journal lines that begin with `prefix`.
-    std::vector<std::string> calls(const std::string& prefix) const;
 };
 
 extern FakeEos* fakeEos;

@@ -6,13 +6,6 @@ using namespace vesk;
 
 FakePlayFab* fakePlayFab = nullptr;
 
-std::vector<std::string> FakePlayFab::calls(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& line : journal)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
-
 namespace {
 
 int serviceConfig;

@@ -3,19 +3,18 @@
 // handles that are addresses of its own objects.
 #pragma once
 
+#include "fake_journal.h"
+
 #include <string>
 #include <vector>
 
 #include "online/playfab_api.h"
 
-struct FakePlayFab {
+struct FakePlayFab : FakeJournal {
     vesk::PfResult loginStart = 0;   // result of the ...Async call
     vesk::PfResult loginResult = 0;  // result of the ...GetResult call
     vesk::PfResult uninitializeStart = 0;
     int entities = 0;  // entities handed out so far
-    std::vector<std::string> journal;
-
-    std::vector<std::string> calls(const std::string& prefix) const;
 };
 
 extern FakePlayFab* fakePlayFab;

@@ -4,13 +4,6 @@ using namespace vesk;
 
 FakeSteam* fakeSteam = nullptr;
 
-std::vector<std::string> FakeSteam::calls(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& line : journal)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
-
 namespace {
 
 // Interfaces are the addresses of their version names in this table.

@@ -235,6 +235,15 @@ TEST_F(SteamLink, ShutdownClosesHandlesUninitialisesAndUnregisters) {
     EXPECT_EQ(4u, pf.journal.size());
 }
 
+TEST_F(SteamLink, AnUninitialisationThatDoesNotStartIsNotAwaited) {
+    start();
+    pf.uninitializeStart = 0x80004005;
+    pf.journal.clear();
+    stopOnlineLink();
+    EXPECT_EQ((Lines{"PFServiceConfigCloseHandle config", "PFServicesUninitializeAsync block"}), pf.journal);
+    EXPECT_EQ(nullptr, onlineHelper);
+}
+
 class EpicLink : public OnlineLink {
 protected:
     void start(bool epicLoginFails = false) {
