@@ -43,15 +43,22 @@ void shutdownEpic() {
 }
 
 // The companion page opens in the player's browser; the game waits until the
-// process the shell started has ended.
+// process the shell started has ended. The shell library is loaded only
+// then: most runs never open the page.
 static void openWithShell(const char* url) {
+    using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+    static HMODULE shell = LoadLibraryA("shell32.dll");
+    auto shellExecuteEx =
+        shell ? reinterpret_cast<ShellExecuteExFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExA")))
+              : nullptr;
+    if (!shellExecuteEx) return;
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = "open";
     info.lpFile = url;
     info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&info) || !info.hProcess) return;
+    if (!shellExecuteEx(&info) || !info.hProcess) return;
     WaitForSingleObject(info.hProcess, INFINITE);
     CloseHandle(info.hProcess);
 }
