@@ -38,6 +38,8 @@ void stopSteam() {
 
 bool steamRuns() { return steamAchievements != nullptr; }
 
+const SteamApi* runningSteamApi() { return steamRuns() ? steamApi : nullptr; }
+
 bool steamAccountId(uint64_t& id) {
     void* user = steamRuns() ? steamInterface(SteamInterface::User) : nullptr;
     if (!user) return false;

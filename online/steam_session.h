@@ -18,5 +18,7 @@ bool startSteam(const SteamApi& api, HostContext& c);
 // Steam Input down, callbacks unregistered, object freed, API shut down;
 // nothing when no object was made.
 void stopSteam();
+// The library while Steam runs, else null.
+const SteamApi* runningSteamApi();
 
 }  // namespace vesk

@@ -108,6 +108,8 @@ DEFAULTS = {
 LOCALE_FIELD = 0x848
 SETTINGS = range(0x850, 0xAE0)
 NO_OP_SLOTS = (35, 36, 48, 49, 55, 56)
+# Written only when an online object is made, which needs the online
+# service's libraries (test_online); never in a plain start.
 ONLINE_SLOTS = (96, 97, 98)
 # Slots whose services have landed, by subsystem; the rest must still be null.
 CORE_SLOTS = set(range(0, 10)) | set(range(14, 21)) | {29, 34, 95}

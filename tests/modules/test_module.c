@@ -43,6 +43,11 @@
 #define SLOT_UPDATE_ACHIEVEMENTS 92
 #define SLOT_SET_ACHIEVEMENT_STAT 93
 #define SLOT_RESET_ACHIEVEMENT_STATS 94
+#define SLOT_IS_ONLINE_AVAILABLE 96
+#define SLOT_OPEN_COMPANION_PAGE 97
+#define SLOT_LINK_ONLINE_ACCOUNT 98
+#define OFFSET_OVERLAY_ACTIVE 0x31C
+#define OFFSET_MOUSE_LOOK 0x7E0
 #define SLOT_IS_SAVE_FILE_CURRENT 21
 #define SLOT_GET_SAVE_SLOT 22
 #define SLOT_WRITE_SAVE_FILE 24
@@ -488,10 +493,13 @@ __attribute__((unused)) static void touchBlock(uint8_t* ctx) {
     waitForTest(ctx);
 }
 
-/* Drives the achievement services from the script in VESK_ACH, commands
- * separated by ';': "u" update, "s I V" set statistic I to V, "r F" reset
- * with flag F, "c B" challenge-mode byte B, "f" fill the two fields the reset
- * clears, "p" log those fields. */
+/* Drives the achievement and online services from the script in VESK_ACH,
+ * commands separated by ';': "u" update, "s I V" set statistic I to V, "r F"
+ * reset with flag F, "c B" challenge-mode byte B, "f" fill the two fields the
+ * reset clears, "p" log those fields; "o" log the three online slots (set or
+ * null) and isOnlineAvailable, "w" openCompanionPage, "l" linkOnlineAccount,
+ * "m V" set mouseLook, "k" log mouseLook and overlayActive, "t N" sleep N ms,
+ * "S" saveSettings. */
 __attribute__((unused)) static void runAchievementScript(uint8_t* ctx) {
     const char* script = getenv("VESK_ACH");
     char buf[1024];
@@ -514,6 +522,29 @@ __attribute__((unused)) static void runAchievementScript(uint8_t* ctx) {
             int32_t word;
             memcpy(&word, ctx + RESET_WORD_OFFSET, 4);
             logLine("fields %d %d", ctx[RESET_BYTE_OFFSET], word);
+            continue;
+        } else if (!strcmp(cmd, "o")) {
+            void* available = slot(ctx, SLOT_IS_ONLINE_AVAILABLE);
+            logLine("online slots %d %d %d available=%d", available != NULL,
+                    slot(ctx, SLOT_OPEN_COMPANION_PAGE) != NULL, slot(ctx, SLOT_LINK_ONLINE_ACCOUNT) != NULL,
+                    available ? ((uint8_t (*)(void))available)() : -1);
+            continue;
+        } else if (!strcmp(cmd, "w")) {
+            ((VoidFn)slot(ctx, SLOT_OPEN_COMPANION_PAGE))();
+        } else if (!strcmp(cmd, "l")) {
+            ((VoidFn)slot(ctx, SLOT_LINK_ONLINE_ACCOUNT))();
+        } else if (sscanf(cmd, "m %d", &a) == 1) {
+            memcpy(ctx + OFFSET_MOUSE_LOOK, &a, 4);
+        } else if (!strcmp(cmd, "k")) {
+            int32_t look, overlay;
+            memcpy(&look, ctx + OFFSET_MOUSE_LOOK, 4);
+            memcpy(&overlay, ctx + OFFSET_OVERLAY_ACTIVE, 4);
+            logLine("look %d overlay %d", look, overlay);
+            continue;
+        } else if (sscanf(cmd, "t %d", &a) == 1) {
+            Sleep((DWORD)a);
+        } else if (!strcmp(cmd, "S")) {
+            logLine("saved %d", ((int32_t (*)(void))slot(ctx, SLOT_SAVE_SETTINGS))());
             continue;
         } else {
             logLine("bad command %s", cmd);

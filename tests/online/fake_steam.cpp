@@ -4,13 +4,6 @@ using namespace vesk;
 
 FakeSteam* fakeSteam = nullptr;
 
-std::vector<std::string> FakeSteam::calls(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& line : journal)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
-
 namespace {
 
 // Interfaces are the addresses of their version names in this table.
@@ -72,7 +65,10 @@ std::string nameOf(void* iface) { return *static_cast<const char* const*>(iface)
 uint32_t getAppId(void*) { return fakeSteam->appId; }
 bool loggedOn(void*) { return fakeSteam->loggedOn; }
 uint64_t steamId(void*) { return fakeSteam->steamId; }
-uint32_t webTicket(void*, const char*) { return 1; }
+uint32_t webTicket(void*, const char* identity) {
+    log(std::string("GetAuthTicketForWebApi ") + identity);
+    return fakeSteam->webTicket;
+}
 
 bool getStat(void*, const char* name, int32_t* value) {
     log(std::string("GetStat ") + name);
@@ -124,7 +120,9 @@ bool inputShutdown(void*) {
 
 uint64_t controllerFor(void*, int32_t index) { return index == 2 ? 0x55 : 0; }
 int32_t inputType(void*, uint64_t handle) { return handle == 0x55 ? STEAM_INPUT_TYPE_PS5 : -1; }
-void overlayToWebPage(void*, const char*, int32_t) {}
+void overlayToWebPage(void* friends, const char* url, int32_t mode) {
+    log("OverlayToWebPage " + nameOf(friends) + " " + url + " " + std::to_string(mode));
+}
 
 }  // namespace
 

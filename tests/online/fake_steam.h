@@ -3,6 +3,8 @@
 // and callbacks delivered only inside SteamAPI_RunCallbacks.
 #pragma once
 
+#include "fake_journal.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -11,7 +13,7 @@
 
 #include "online/steam_api.h"
 
-struct FakeSteam {
+struct FakeSteam : FakeJournal {
     int32_t initResult = 0;
     bool loggedOn = true;
     uint64_t steamId = 76561198000000001ull;
@@ -22,8 +24,8 @@ struct FakeSteam {
     std::set<std::string> failingReads;
     bool storeSucceeds = true;
     const char* language = "german";
+    uint32_t webTicket = 7;  // handle GetAuthTicketForWebApi answers
 
-    std::vector<std::string> journal;
     std::vector<vesk::SteamCallback*> registered;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> queued;
 
@@ -32,8 +34,6 @@ struct FakeSteam {
         const auto* p = reinterpret_cast<const uint8_t*>(&data);
         queued.emplace_back(id, std::vector<uint8_t>(p, p + sizeof data));
     }
-    // Journal lines that begin with `prefix`.
-    std::vector<std::string> calls(const std::string& prefix) const;
 };
 
 extern FakeSteam* fakeSteam;

@@ -13,7 +13,13 @@
  *   copy_token N      result of EOS_Auth_CopyUserAuthToken / CopyIdToken
  *   connect_login N   result of the connect login completion (3: no product user)
  *   create_user N     result of the create-user completion
- *   account TEXT      the Epic account id as text */
+ *   account TEXT      the Epic account id as text
+ *   jwt TEXT          the JSON Web Token of the ID token
+ *   overlay T V X     at the T-th tick, the display-settings notification
+ *                     with visible V and exclusive input X
+ *   expire T          at the T-th tick, the connect auth-expiration
+ *                     notification for the current product user
+ * Each connect login hands out a new product user ("user1", "user2", ...). */
 #include <windows.h>
 
 #include <stdint.h>
@@ -25,14 +31,20 @@
 
 #define API __declspec(dllexport)
 
+#define MAX_EVENTS 8
+
 static struct {
     int32_t initialize, authLogin, copyToken, connectLogin, createUser;
     int noPlatform;
     char account[64];
+    char jwt[128];
+    int overlayTick[MAX_EVENTS], overlayVisible[MAX_EVENTS], overlayExclusive[MAX_EVENTS], overlays;
+    int expireTick[MAX_EVENTS], expiries;
 } sc;
 
 static void loadScenario(void) {
     strcpy(sc.account, "0123456789abcdef0123456789abcdef");
+    strcpy(sc.jwt, "id.token.jwt");
     FILE* f = fopen("eos_standin.txt", "rb");
     if (!f) return;
     char line[256];
@@ -44,6 +56,11 @@ static void loadScenario(void) {
         else if (sscanf(line, "copy_token %d", &n) == 1) sc.copyToken = n;
         else if (sscanf(line, "connect_login %d", &n) == 1) sc.connectLogin = n;
         else if (sscanf(line, "create_user %d", &n) == 1) sc.createUser = n;
+        else if (sscanf(line, "jwt %127s", sc.jwt) == 1) {}
+        else if (sc.overlays < MAX_EVENTS && sscanf(line, "overlay %d %d %d", &sc.overlayTick[sc.overlays],
+                                                    &sc.overlayVisible[sc.overlays], &sc.overlayExclusive[sc.overlays]) == 3)
+            ++sc.overlays;
+        else if (sc.expiries < MAX_EVENTS && sscanf(line, "expire %d", &sc.expireTick[sc.expiries]) == 1) ++sc.expiries;
         else sscanf(line, "account %63s", sc.account);
     }
     fclose(f);
@@ -61,7 +78,29 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 }
 
 /* Handles are addresses of these. */
-static int platform, authIf, connectIf, uiIf, achievementsIf, epicAccount, productUser, continuance;
+static int platform, authIf, connectIf, uiIf, achievementsIf, epicAccount, continuance;
+static int productUsers[16], productUserCount;
+static int ticks;
+static void* overlayFn;
+static void* expireFn;
+
+static void* currentUser(void) { return productUserCount ? &productUsers[productUserCount] : NULL; }
+
+static void* newUser(void) {
+    if (productUserCount < 15) ++productUserCount;
+    return &productUsers[productUserCount];
+}
+
+/* "user N" for a product user handed out, else "other". */
+static const char* userName(const void* p) {
+    static char name[16];
+    for (int i = 1; i <= productUserCount; ++i)
+        if (p == &productUsers[i]) {
+            sprintf(name, "user%d", i);
+            return name;
+        }
+    return "other";
+}
 
 /* A completion waiting for the next tick: the function and its info record. */
 typedef void (*InfoFn)(const void* info);
@@ -126,6 +165,21 @@ API void* EOS_Platform_Create(const uint8_t* o) {
 
 API void EOS_Platform_Tick(void* h) {
     journal("EOS_Platform_Tick%s", h == &platform ? "" : " bad-handle");
+    ++ticks;
+    for (int i = 0; i < sc.overlays; ++i) {
+        if (sc.overlayTick[i] != ticks || !overlayFn) continue;
+        uint8_t info[16] = {0};
+        memcpy(info + 8, &sc.overlayVisible[i], 4);
+        memcpy(info + 12, &sc.overlayExclusive[i], 4);
+        later(overlayFn, info, sizeof info);
+    }
+    for (int i = 0; i < sc.expiries; ++i) {
+        if (sc.expireTick[i] != ticks || !expireFn) continue;
+        uint8_t info[16] = {0};
+        void* user = currentUser();
+        memcpy(info + 8, &user, 8);
+        later(expireFn, info, sizeof info);
+    }
     int count = pendingCount;
     pendingCount = 0;
     for (int i = 0; i < count; ++i) pending[i].fn(pending[i].info);
@@ -139,7 +193,7 @@ API void* EOS_Platform_GetAchievementsInterface(void* h) { (void)h; return &achi
 
 API uint64_t EOS_UI_AddNotifyDisplaySettingsUpdated(void* ui, const uint8_t* o, void* clientData, void* fn) {
     (void)clientData;
-    (void)fn;
+    overlayFn = fn;
     journal("EOS_UI_AddNotifyDisplaySettingsUpdated%s version=%d", ui == &uiIf ? "" : " bad-handle", i32(o, 0));
     return 11;
 }
@@ -173,9 +227,10 @@ API int32_t EOS_Auth_CopyUserAuthToken(void* auth, const uint8_t* o, void* accou
 API void EOS_Auth_Token_Release(void* token) { journal("EOS_Auth_Token_Release%s", token == userToken ? "" : " bad"); }
 
 API int32_t EOS_Auth_CopyIdToken(void* auth, const uint8_t* o, void** out) {
-    journal("EOS_Auth_CopyIdToken%s version=%d", auth == &authIf ? "" : " bad-handle", i32(o, 0));
+    journal("EOS_Auth_CopyIdToken%s version=%d account=%s", auth == &authIf ? "" : " bad-handle", i32(o, 0),
+            ptr(o, 8) == (const uint8_t*)&epicAccount ? "epic" : "other");
     if (sc.copyToken) return sc.copyToken;
-    static const char* jwt = "id.token.jwt";
+    const char* jwt = sc.jwt;
     memcpy(idToken + 16, &jwt, 8);
     *out = idToken;
     return 0;
@@ -187,19 +242,19 @@ API void EOS_Connect_Login(void* connect, const uint8_t* o, void* clientData, vo
     const uint8_t* c = ptr(o, 8);
     journal("EOS_Connect_Login%s version=%d credentials=%d token=%s type=%d", connect == &connectIf ? "" : " bad-handle",
             i32(o, 0), c ? i32(c, 0) : -1, c ? text(c, 8) : "-", c ? i32(c, 16) : -1);
-    complete(fn, sc.connectLogin, clientData, sc.connectLogin ? NULL : &productUser,
+    complete(fn, sc.connectLogin, clientData, sc.connectLogin ? NULL : newUser(),
              sc.connectLogin == 3 ? &continuance : NULL);
 }
 
 API void EOS_Connect_CreateUser(void* connect, const uint8_t* o, void* clientData, void* fn) {
     journal("EOS_Connect_CreateUser%s version=%d continuance=%s", connect == &connectIf ? "" : " bad-handle",
             i32(o, 0), ptr(o, 8) == (const uint8_t*)&continuance ? "ok" : "other");
-    complete(fn, sc.createUser, clientData, sc.createUser ? NULL : &productUser, NULL);
+    complete(fn, sc.createUser, clientData, sc.createUser ? NULL : newUser(), NULL);
 }
 
 API uint64_t EOS_Connect_AddNotifyAuthExpiration(void* connect, const uint8_t* o, void* clientData, void* fn) {
     (void)clientData;
-    (void)fn;
+    expireFn = fn;
     journal("EOS_Connect_AddNotifyAuthExpiration%s version=%d", connect == &connectIf ? "" : " bad-handle", i32(o, 0));
     return 22;
 }
@@ -215,9 +270,9 @@ API void EOS_Achievements_UnlockAchievements(void* achievements, const uint8_t* 
     uint32_t count;
     memcpy(&count, o + 24, 4);
     journal("EOS_Achievements_UnlockAchievements%s version=%d user=%s count=%u first=%s",
-            achievements == &achievementsIf ? "" : " bad-handle", i32(o, 0),
-            ptr(o, 8) == (const uint8_t*)&productUser ? "ok" : "other", count, count && ids ? ids[0] : "-");
-    complete(fn, 0, clientData, &productUser, NULL);
+            achievements == &achievementsIf ? "" : " bad-handle", i32(o, 0), userName(ptr(o, 8)), count,
+            count && ids ? ids[0] : "-");
+    complete(fn, 0, clientData, (void*)ptr(o, 8), NULL);
 }
 
 API int32_t EOS_EpicAccountId_ToString(void* account, char* buffer, int32_t* length) {

@@ -22,7 +22,12 @@
  *                          8 also reverts the store's statistics to the scenario
  *   received_callback R G U  at the first RunCallbacks, callback 1101 with
  *                          result R, game id + G and user id + U
- *   missing_interface V    FindOrCreateUserInterface(V) answers null */
+ *   missing_interface V    FindOrCreateUserInterface(V) answers null
+ *   web_ticket HEX         the ticket GetAuthTicketForWebApi delivers by
+ *                          callback 168 at the next RunCallbacks
+ *   web_ticket_result N    that callback's result (1 = OK)
+ *   overlay_closed_at N    at the N-th RunCallbacks, callback 331 with the
+ *                          overlay closed */
 #include <windows.h>
 
 #include <stdbool.h>
@@ -60,6 +65,9 @@ static struct {
     bool receivedPending;
     char missing[8][64];
     int missingCount;
+    uint8_t webTicket[2560];
+    int32_t webTicketSize, webTicketResult;
+    int overlayClosedAt[8], overlayCloses;
 } sc;
 
 static uintptr_t restarts;
@@ -69,7 +77,7 @@ static int registeredCount;
 
 typedef struct {
     int32_t id;
-    uint8_t data[32];
+    uint8_t data[2576];
 } Queued;
 static Queued queue[16];
 static int queued;
@@ -80,6 +88,9 @@ static void loadScenario(void) {
     strcpy(sc.language, "english");
     sc.storeResult = 1;
     sc.storedCallback = -1;
+    sc.webTicketResult = 1;
+    sc.webTicketSize = 4;
+    memcpy(sc.webTicket, "\x01\x02\xAB\xFF", 4);
     FILE* f = fopen("steam_standin.txt", "rb");
     if (!f) return;
     char line[256], a[64], b[64];
@@ -102,7 +113,18 @@ static void loadScenario(void) {
             sc.receivedGameDelta = (int32_t)m;
             sc.receivedUserDelta = (int32_t)o;
             sc.receivedPending = true;
-        } else if (sscanf(line, "missing_interface %63s", b) == 1 && sc.missingCount < 8) strcpy(sc.missing[sc.missingCount++], b);
+        } else if (sscanf(line, "missing_interface %63s", b) == 1 && sc.missingCount < 8) {
+            strcpy(sc.missing[sc.missingCount++], b);
+        } else if (!strncmp(line, "web_ticket ", 11)) {
+            sc.webTicketSize = 0;
+            unsigned byte;
+            for (const char* p = line + 11; sc.webTicketSize < 2560 && sscanf(p, "%2x", &byte) == 1; p += 2)
+                sc.webTicket[sc.webTicketSize++] = (uint8_t)byte;
+        } else if (sscanf(line, "web_ticket_result %lld", &n) == 1) {
+            sc.webTicketResult = (int32_t)n;
+        } else if (sscanf(line, "overlay_closed_at %lld", &n) == 1 && sc.overlayCloses < 8) {
+            sc.overlayClosedAt[sc.overlayCloses++] = (int)n;
+        }
     }
     fclose(f);
     memcpy(sc.scenarioStats, sc.stats, sizeof sc.stats);
@@ -157,6 +179,11 @@ API int32_t SteamInternal_SteamAPI_Init(const char* versions, char* message) {
 
 API void SteamAPI_RunCallbacks(void) {
     ++runCount;
+    for (int i = 0; i < sc.overlayCloses; ++i) {
+        if (sc.overlayClosedAt[i] != runCount) continue;
+        uint8_t data[12] = {0};
+        enqueue(331, data, sizeof data);
+    }
     if (sc.receivedPending) {
         sc.receivedPending = false;
         uint8_t data[24] = {0};
@@ -257,8 +284,16 @@ API uint64_t SteamAPI_ISteamUser_GetSteamID(void* self) {
 }
 
 API uint32_t SteamAPI_ISteamUser_GetAuthTicketForWebApi(void* self, const char* identity) {
-    journal("GetAuthTicketForWebApi %s %s", nameOf(self), identity);
-    return 1;
+    static uint32_t handles;
+    uint32_t handle = ++handles;
+    journal("GetAuthTicketForWebApi %s %s -> %u", nameOf(self), identity, handle);
+    uint8_t data[2572] = {0};
+    memcpy(data, &handle, 4);
+    memcpy(data + 4, &sc.webTicketResult, 4);
+    memcpy(data + 8, &sc.webTicketSize, 4);
+    memcpy(data + 12, sc.webTicket, (size_t)sc.webTicketSize);
+    enqueue(168, data, sizeof data);
+    return handle;
 }
 
 API bool SteamAPI_ISteamUserStats_GetStatInt32(void* self, const char* key, int32_t* value) {
