@@ -1,8 +1,7 @@
-// The pad library's one boundary with the operating system: SetupAPI device
-// listing, HID attribute/feature calls, overlapped file I/O on device handles,
-// threads, the multimedia timer and sleeping. hid_calls_win.cpp binds it to
-// Win32; unit tests install a fake that plays scripted devices, so every pad
-// thread body can run on the test's own thread with a fake clock.
+// The pad library's boundary with HID devices: SetupAPI device listing, HID
+// attribute and feature calls, and overlapped file I/O on device handles
+// (threads and the timer are in pad_system.h). hid_calls_win.cpp binds it to
+// Win32; unit tests install a fake that plays scripted devices.
 #pragma once
 
 #include <cstdint>
@@ -116,21 +115,6 @@ struct HidCalls {
     bool (*getOverlappedResultEx)(void* device, HidOverlapped* overlapped, uint32_t* transferred, uint32_t timeoutMs);
     bool (*cancelIo)(void* device);
     bool (*getOverlappedResult)(void* device, HidOverlapped* overlapped, uint32_t* transferred, bool wait);
-
-    // Threads. createThread makes a suspended thread so that its handle can be
-    // stored where the thread will look before it runs; null on failure.
-    void* (*createThread)(void (*body)(void*), void* argument);
-    void (*resumeThread)(void* thread);
-    void (*raiseThreadPriority)();  // the calling thread, to time-critical
-    bool (*waitThread)(void* thread, uint32_t timeoutMs);  // true: ended
-    void (*terminateThread)(void* thread);
-
-    // Clock and sleeping.
-    uint32_t (*timeGetTime)();
-    bool (*timeGetDevCaps)(uint32_t* minimumPeriod);
-    void (*timeBeginPeriod)(uint32_t period);
-    void (*timeEndPeriod)(uint32_t period);
-    void (*sleep)(uint32_t ms);
 };
 
 // The table in use. The program installs windowsHidCalls() before padInit;

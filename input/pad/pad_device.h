@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "input/pad/hid_calls.h"
+#include "input/pad/pad_types.h"
 
 namespace vesk {
 
@@ -19,7 +20,6 @@ constexpr int32_t PAD_ALT_PATH_COUNT = 4;
 constexpr int32_t PAD_PENDING_ADAPTER_COUNT = 4;
 constexpr uint32_t PAD_DEVICE_STRING_BYTES = 129;  // kept of a 258-byte UTF-16 buffer
 constexpr uint32_t PAD_CONTAINER_ID_BYTES = 8192;
-constexpr uint32_t PAD_FIRMWARE_INFO_BYTES = 64;
 
 constexpr uint16_t PAD_VENDOR_ID = 0x054C;
 constexpr uint16_t PAD_PRODUCT_V1_FIRST = 0x05C4;
@@ -49,7 +49,7 @@ struct PadDevice {
     uint8_t manufacturer[PAD_DEVICE_STRING_BYTES];
     uint8_t product[PAD_DEVICE_STRING_BYTES];
     uint8_t serialNumber[PAD_DEVICE_STRING_BYTES];
-    uint8_t firmwareInfo[PAD_FIRMWARE_INFO_BYTES];
+    uint8_t firmwareInfo[PAD_FIRMWARE_INFO_SIZE];
     uint32_t containerIdLength;  // bytes with the terminator; 0: not read
     char16_t containerId[PAD_CONTAINER_ID_BYTES / 2];
 };
@@ -105,10 +105,12 @@ int32_t padReadMac(void* handle, uint8_t* mac, uint8_t macLength, uint16_t repor
 int32_t padReadContainerId(uint32_t& containerIdLength, char16_t* containerId, void* deviceInfoSet,
                            uint32_t memberIndex);
 
-// Engine side: padEngineStart/padEngineStop call these. Start resets the
-// first-scan bookkeeping and starts the discovery thread; stop clears the
-// discovery and reader run flags and waits for those threads (5 s each, then
-// terminates them).
+// Engine side: padEngineStart calls padStartDiscovery after the writer is up
+// (the run flags already set); it resets the first-scan bookkeeping and starts
+// the discovery thread. padEngineStop calls padStopDiscovery before stopping
+// the writer: it clears padDiscoveryRunning and waits for the discovery
+// thread, then clears padReadersRunning and waits for every thread of
+// padThreads (5 s each, then terminated).
 bool padStartDiscovery();
 void padStopDiscovery();
 
