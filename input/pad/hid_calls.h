@@ -117,8 +117,8 @@ struct HidCalls {
     bool (*getOverlappedResult)(void* device, HidOverlapped* overlapped, uint32_t* transferred, bool wait);
 };
 
-// The table in use. The program installs windowsHidCalls() before padInit;
-// tests install their fake.
+// The table in use: the program installs windowsHidCalls() before padInit,
+// next to its pad_system table; tests install their fake.
 const HidCalls& hidCalls();
 void setHidCalls(const HidCalls* calls);
 // Defined in hid_calls_win.cpp (Windows build only).

@@ -105,16 +105,8 @@ int32_t padReadMac(void* handle, uint8_t* mac, uint8_t macLength, uint16_t repor
 int32_t padReadContainerId(uint32_t& containerIdLength, char16_t* containerId, void* deviceInfoSet,
                            uint32_t memberIndex);
 
-// Engine side: padEngineStart calls padStartDiscovery after the writer is up
-// (the run flags already set); it resets the first-scan bookkeeping and starts
-// the discovery thread. padEngineStop calls padStopDiscovery before stopping
-// the writer: it clears padDiscoveryRunning and waits for the discovery
-// thread, then clears padReadersRunning and waits for every thread of
-// padThreads (5 s each, then terminated).
-bool padStartDiscovery();
-void padStopDiscovery();
-
-// Thread bodies.
+// Thread bodies. padEngineStart starts the discovery thread, which starts
+// the others; padEngineStop waits for the discovery thread and padThreads.
 void padDiscoveryThread(void* unused);
 void padReaderThread(void* device);
 void padAdapterThread(void* device);
