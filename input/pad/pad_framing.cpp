@@ -1,0 +1,49 @@
+// Output report framing (see padFrameOutputReport in pad_writer.h).
+//   V2 over USB:       id 0x02, the request from byte 1, zeros to the output length
+//   V2 over Bluetooth: 0x31 0x00 0x10, request bytes 1.. from byte 3, zeros to 73,
+//                      CRC-32 (prefix 0xA2) of bytes 0-73 in 74-77
+//   V1 (and pads behind the adapter): id 0x05, the request from byte 1, zeros
+#include <cstring>
+
+#include "input/pad/pad_crc.h"
+#include "input/pad/pad_device.h"
+#include "input/pad/pad_types.h"
+#include "input/pad/pad_writer.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr uint16_t USB_LIMIT = 48;      // longer output reports mean Bluetooth
+constexpr uint16_t USB_LIMIT_PRO = 64;  // the second V2 model's USB report is 64 bytes
+constexpr uint16_t BT_PAYLOAD_START = 3;
+constexpr uint16_t BT_PAYLOAD_END = PAD_BT_OUTPUT_LENGTH - 4;  // CRC from here
+
+}  // namespace
+
+int32_t padFrameOutputReport(uint16_t vendorId, uint16_t productId, uint16_t outputLength,
+                             const uint8_t* report, uint16_t length, uint8_t* out,
+                             uint16_t* writeLength) {
+    if (outputLength < length) return PAD_E_LENGTH;
+    std::memset(out, 0, outputLength);
+    bool v2 = padIsV2(vendorId, productId);
+    uint16_t limit = padIsV2Pro(vendorId, productId) ? USB_LIMIT_PRO : USB_LIMIT;
+    if (v2 && outputLength > limit) {
+        if (outputLength < PAD_BT_OUTPUT_LENGTH) return PAD_E_DEVICE_IO;
+        // The payload must end before the CRC; nothing we build comes near this.
+        if (length > 1 && BT_PAYLOAD_START + (length - 1) > BT_PAYLOAD_END) return PAD_E_LENGTH;
+        out[0] = 0x31;
+        out[1] = 0x00;
+        out[2] = 0x10;
+        if (length > 1) std::memcpy(out + BT_PAYLOAD_START, report + 1, length - 1);
+        padStoreCrc32(PAD_CRC_PREFIX_OUTPUT, out, PAD_BT_OUTPUT_LENGTH);
+        *writeLength = PAD_BT_OUTPUT_LENGTH;
+        return 0;
+    }
+    if (length > 0) std::memcpy(out, report, length);
+    out[0] = v2 ? 0x02 : 0x05;
+    *writeLength = outputLength;
+    return 0;
+}
+
+}  // namespace vesk
