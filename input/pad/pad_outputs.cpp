@@ -13,12 +13,16 @@
 #include <cstring>
 
 #include "input/pad/pad_device.h"
+#include "input/pad/pad_library.h"
+#include "input/pad/pad_slots.h"
 #include "input/pad/pad_types.h"
 #include "input/pad/pad_writer.h"
 
 namespace vesk {
 
 namespace {
+
+constexpr uint8_t PAD_MOTION_FLAGS_RESET_VALUE = 9;
 
 struct PortOutputs {
     uint8_t lightBarV1[3];
@@ -124,7 +128,7 @@ int32_t padRequestMuteLed(int32_t handle, uint8_t status) {
     if (slot == nullptr) return PAD_E_NOT_FOUND;
     if (!hasDevice(*slot) || !isV2(*slot)) return 0;
     bool on = (status & 0x04) == 0;
-    slot->muteLed = on ? 1 : 0;
+    slot->muteLedState = on ? 1 : 0;
     return submitRequest(*slot, [&](uint8_t* r) {
         r[2] |= 0x03;
         r[9] = on ? 0x01 : 0x00;
@@ -154,7 +158,7 @@ void padWriteDone(int32_t /*result*/, uint16_t /*length*/, int32_t deviceId) {
 }
 
 void padResetOutputs(PadSlot* slot) {
-    slot->motionFlags = PAD_MOTION_FLAGS_RESET;
+    slot->motionFlags = PAD_MOTION_FLAGS_RESET_VALUE;
     if (const PortOutputs* p = portOutputs(slot->port)) {
         std::memcpy(slot->lightBarV1, p->lightBarV1, 3);
         std::memcpy(slot->lightBarV2, p->lightBarV2, 3);
@@ -165,7 +169,7 @@ void padResetOutputs(PadSlot* slot) {
     slot->rightTriggerEffect[0] = PAD_TRIGGER_EFFECT_OFF;
     slot->vibrationMode = 1;
     slot->audioControl = 0;
-    slot->muteLed = 0;
+    slot->muteLedState = 0;
     padApplyOutputs(slot);
 }
 
@@ -180,8 +184,8 @@ void padApplyOutputs(PadSlot* slot) {
         r[0] = PAD_V2_REPORT_ID;
         r[1] = 0x0D;
         r[2] = 0x17;
-        r[9] = slot->muteLed == 1 ? 0x01 : 0x00;
-        r[10] = slot->muteLed == 1 ? 0x10 : 0x00;
+        r[9] = slot->muteLedState == 1 ? 0x01 : 0x00;
+        r[10] = slot->muteLedState == 1 ? 0x10 : 0x00;
         std::memcpy(r + 11, slot->rightTriggerEffect, 11);
         std::memcpy(r + 22, slot->leftTriggerEffect, 11);
         r[44] = playerLeds(slot->port);

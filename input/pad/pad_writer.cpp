@@ -3,19 +3,18 @@
 // no lock while it writes or calls a completion callback.
 #include "input/pad/pad_writer.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "input/pad/pad_device.h"
+#include "input/pad/pad_library.h"
+#include "input/pad/pad_slots.h"
+#include "input/pad/pad_system.h"
 #include "input/pad/pad_outputs.h"
 #include "input/pad/pad_types.h"
 
 namespace vesk {
-
-std::atomic<uint8_t> padWriterRunning{0};
 
 namespace {
 
@@ -110,13 +109,6 @@ void addVibrationModeBits(const PadSlot& slot, uint8_t* report, uint16_t length)
     }
 }
 
-// Thread end signalling, so a stop can give up after its time-out.
-std::mutex threadMutex;
-std::condition_variable threadCv;
-bool threadSetUp = false;
-bool threadEnded = true;
-std::thread writerThread;
-
 }  // namespace
 
 int32_t padQueueReport(int32_t deviceId, uint8_t* report, uint16_t length, PadWriteCallback callback) {
@@ -124,7 +116,7 @@ int32_t padQueueReport(int32_t deviceId, uint8_t* report, uint16_t length, PadWr
     if (slot == nullptr) return PAD_E_NOT_FOUND;
     if (padIsV2(slot->vendorId, slot->productId)) addVibrationModeBits(*slot, report, length);
 
-    auto* copy = static_cast<uint8_t*>(padAllocHook(length == 0 ? 1 : length));
+    auto* copy = static_cast<uint8_t*>(padAlloc(length == 0 ? 1 : length));
     if (copy == nullptr) return PAD_E_NO_MEMORY;
     if (length > 0) std::memcpy(copy, report, length);
 
@@ -134,7 +126,7 @@ int32_t padQueueReport(int32_t deviceId, uint8_t* report, uint16_t length, PadWr
         node = writer.ready ? takeHead(writer.freeHead) : nullptr;
     }
     if (node == nullptr) {
-        padFreeHook(copy);
+        padFree(copy);
         return PAD_E_NO_MEMORY;
     }
     node->deviceId = deviceId;
@@ -176,7 +168,7 @@ bool padWriterStep() {
     if (node->data != nullptr) {
         int32_t result = padWriteReport(node->deviceId, node->data, node->length);
         if (node->callback != nullptr) node->callback(result, node->length, node->deviceId);
-        padFreeHook(node->data);
+        padFree(node->data);
     }
     resetNode(node);
     std::lock_guard<std::mutex> lock(writer.lock);
@@ -195,68 +187,26 @@ void padWriterTearDown() {
             if (node == nullptr) writer.ready = false;
         }
         if (node == nullptr) break;
-        if (node->data != nullptr) padFreeHook(node->data);
+        if (node->data != nullptr) padFree(node->data);
         resetNode(node);
     }
     writer.semaphore.reset();
 }
 
-void padWriterThread() {
-    padRaiseThreadPriority();
+void padWriterThread(void*) {
+    padSystem().raiseThreadPriority();
     padWriterSetUp();
-    {
-        std::lock_guard<std::mutex> lock(threadMutex);
-        threadSetUp = true;
-    }
-    threadCv.notify_all();
     while (padWriterStep()) {
     }
     padWriterTearDown();
-    {
-        std::lock_guard<std::mutex> lock(threadMutex);
-        threadEnded = true;
-    }
-    threadCv.notify_all();
 }
 
-bool padWriterStart() {
-    if (writerThread.joinable()) return true;
-    {
-        std::lock_guard<std::mutex> lock(threadMutex);
-        threadSetUp = false;
-        threadEnded = false;
-    }
-    padWriterRunning.store(1, std::memory_order_relaxed);
-    try {
-        writerThread = std::thread(padWriterThread);
-    } catch (...) {
-        padWriterRunning.store(0, std::memory_order_relaxed);
-        std::lock_guard<std::mutex> lock(threadMutex);
-        threadEnded = true;
-        return false;
-    }
-    // Nothing may queue a report before the queue exists.
-    std::unique_lock<std::mutex> lock(threadMutex);
-    threadCv.wait(lock, [] { return threadSetUp; });
-    return true;
+bool padWriterReady() {
+    std::lock_guard<std::mutex> lock(writer.lock);
+    return writer.ready;
 }
 
-void padWriterStop() {
-    padWriterRunning.store(0, std::memory_order_relaxed);
-    writer.semaphore.release();
-    if (!writerThread.joinable()) return;
-    bool ended;
-    {
-        std::unique_lock<std::mutex> lock(threadMutex);
-        ended = threadCv.wait_for(lock, std::chrono::milliseconds(5000), [] { return threadEnded; });
-    }
-    // A thread stuck in a write cannot be killed safely (it may hold the queue
-    // lock or the allocator's); let it finish on its own.
-    if (ended)
-        writerThread.join();
-    else
-        writerThread.detach();
-}
+void padWakeWriter() { writer.semaphore.release(); }
 
 int32_t padWriterFreeCount() {
     std::lock_guard<std::mutex> lock(writer.lock);
