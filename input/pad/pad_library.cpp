@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "input/pad/pad_peers.h"
+#include "input/pad/pad_device.h"
+#include "input/pad/pad_outputs.h"
 #include "input/pad/pad_slots.h"
 #include "input/pad/pad_system.h"
+#include "input/pad/pad_writer.h"
 
 namespace vesk {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "input/pad/pad_peers.h"
+#include "input/pad/pad_device.h"
 #include "input/pad/pad_report.h"
 
 namespace vesk {

@@ -14,7 +14,7 @@
 // A touch's xy holds x in bits 0..11 and y in bits 12..23.
 #include "input/pad/pad_report.h"
 
-#include "input/pad/pad_peers.h"
+#include "input/pad/pad_device.h"
 
 namespace vesk {
 
@@ -103,6 +103,10 @@ void padParseReportV1ForVersion(int32_t version, const uint8_t* report, bool blu
     const uint8_t packets = p[32];
     const int32_t packet = packets == 2 ? 42 : packets == 3 ? 51 : 33;
     readTouches(p + packet + 1, sample);  // past the packet counter
+}
+
+void padParseReportV1(const PadDevice* record, const uint8_t* report, int32_t, bool bluetooth, PadSample* sample) {
+    padParseReportV1ForVersion(record->version, report, bluetooth, sample);
 }
 
 void padParseReportV2(const PadDevice*, const uint8_t* report, int32_t, bool bluetooth, PadSample* sample) {

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "input/pad/pad_device.h"
 #include "input/pad/pad_library.h"
 #include "input/pad/pad_motion.h"
-#include "input/pad/pad_peers.h"
+#include "input/pad/pad_outputs.h"
 #include "input/pad/pad_system.h"
 
 namespace vesk {

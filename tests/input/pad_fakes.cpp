@@ -1,11 +1,19 @@
 #include "pad_fakes.h"
 
-#include "input/pad/pad_peers.h"
+#include "input/pad/hid_calls.h"
+#include "input/pad/pad_device.h"
+#include "input/pad/pad_outputs.h"
+#include "input/pad/pad_writer.h"
 
 namespace vesk {
 
 // Device side.
-PadThreadHandle padThreads[PAD_THREAD_COUNT] = {};
+void* padThreads[PAD_THREAD_COUNT] = {};
+namespace {
+const HidCalls* installedHid = nullptr;
+}  // namespace
+const HidCalls& hidCalls() { return *installedHid; }
+void setHidCalls(const HidCalls* calls) { installedHid = calls; }
 void padDiscoveryThread(void*) {}
 bool padIsV2(uint16_t vendorId, uint16_t productId) {
     return vendorId == 0x054C && (productId == 0x0CE6 || productId == 0x0DF2);

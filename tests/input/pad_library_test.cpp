@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "input/pad/pad_library.h"
-#include "input/pad/pad_peers.h"
+#include "input/pad/pad_device.h"
 #include "pad_fakes.h"
 
 namespace vesk::test {
