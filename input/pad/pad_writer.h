@@ -4,7 +4,6 @@
 // the USB layout: byte 0 is the report-id placeholder, the payload starts at 1.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 namespace vesk {
@@ -23,18 +22,15 @@ struct PadWriteRequest {
 constexpr int32_t PAD_WRITER_POOL_SIZE = 32;
 constexpr uint16_t PAD_BT_OUTPUT_LENGTH = 78;
 constexpr uint32_t PAD_BT_WRITE_TIMEOUT_MS = 5000;
-constexpr uint32_t PAD_WAIT_FOREVER = 0xFFFFFFFF;
-
-// The writer's run flag: padWriterStart sets it, padWriterStop clears it.
-extern std::atomic<uint8_t> padWriterRunning;
 
 // Frames a report for a device whose HID output report is outputLength bytes.
-// Fills out (outputLength bytes, zeroed here) and the byte count to write.
+// Fills out (outputLength bytes, zeroed here), the byte count to write and
+// whether the Bluetooth framing was chosen.
 // Returns 0, PAD_E_LENGTH (request longer than the output report or than the
 // Bluetooth payload room) or PAD_E_DEVICE_IO (Bluetooth-sized but below 78 bytes).
 int32_t padFrameOutputReport(uint16_t vendorId, uint16_t productId, uint16_t outputLength,
                              const uint8_t* report, uint16_t length, uint8_t* out,
-                             uint16_t* writeLength);
+                             uint16_t* writeLength, bool* bluetooth);
 
 // Frames and writes one report, waiting for the write. Returns length or a
 // negative PAD_E_ status.
@@ -50,16 +46,17 @@ int32_t padQueueReport(int32_t deviceId, uint8_t* report, uint16_t length,
 // set-up (semaphore, queue lock, pool of 32 free nodes), one step (wait for the
 // semaphore, write the head of the queue; false once the run flag is clear),
 // tear-down (drop what is still queued, free the resources).
+// The run flag is padWriterRunning (pad_library.h).
 bool padWriterSetUp();
 bool padWriterStep();
 void padWriterTearDown();
-void padWriterThread();
+void padWriterThread(void* unused);
 
-// Engine start/stop of the writer: start sets the run flag, starts the thread
-// and returns once its set-up is done; stop clears the flag, wakes the thread
-// and waits up to 5 s for it.
-bool padWriterStart();
-void padWriterStop();
+// True once the writer's set-up is done, until it ends: the engine starts the
+// discovery side only then. padWakeWriter releases the semaphore once (the
+// engine stop does so after clearing the run flag).
+bool padWriterReady();
+void padWakeWriter();
 
 // Test view of the queue: nodes on the free list and in the queue, and the
 // semaphore's count.
