@@ -27,8 +27,10 @@ struct PadSystemCalls {
     void (*sleepMs)(uint32_t ms);
 };
 
-// The table in use; the program's Win32 table unless a test installs its own.
+// The table in use: the program installs its Win32 table (padWin32System)
+// before padInit, a test its fake.
 const PadSystemCalls& padSystem();
-void setPadSystem(const PadSystemCalls* calls);  // null: the platform's own table
+void setPadSystem(const PadSystemCalls* calls);
+const PadSystemCalls* padWin32System();  // pad_system_win.cpp, program only
 
 }  // namespace vesk
