@@ -339,14 +339,14 @@ FakeDevice otherDevice(const std::u16string& path) {
 Bytes v2UsbReport(uint8_t leftX, bool ps) {
     Bytes b = report(0x01, 64);
     b[1] = leftX;
-    if (ps) b[11] = 0x01;
+    if (ps) b[10] = 0x01;
     return b;
 }
 
 Bytes v2BluetoothReport(uint8_t leftX, bool ps, uint8_t id) {
     Bytes b = report(id, 78);
     b[2] = leftX;
-    if (ps) b[12] = 0x01;
+    if (ps) b[11] = 0x01;
     withCrc(b, PAD_CRC_PREFIX_INPUT);
     return b;
 }
@@ -409,6 +409,23 @@ void PadDeviceTest::TearDown() {
 FakeDevice& PadDeviceTest::add(FakeDevice d) {
     world.devices.push_back(std::move(d));
     return world.devices.back();
+}
+
+PadDevice* PadDeviceTest::take(int index) {
+    FakeDevice& d = dev(index);
+    PadDevice v{};
+    v.handle = hidCalls().openDevice(d.path.c_str());
+    v.vendorId = d.vendorId;
+    v.productId = d.productId;
+    v.version = padVersionToDecimal(d.bcdVersion);
+    for (uint8_t id : {uint8_t{0x09}, uint8_t{0x12}}) {
+        auto it = d.features.find(id);
+        if (it == d.features.end() || padIsAdapter(v.vendorId, v.productId)) continue;
+        for (int i = 0; i < 6; ++i) v.mac[i] = it->second[static_cast<size_t>(6 - i)];
+    }
+    PadDevice* record = padNewDevice(v, d.path.c_str(), padIsAdapter(v.vendorId, v.productId) ? PAD_NEW_ADAPTER : PAD_NEW_PAD);
+    if (!record) hidCalls().closeHandle(v.handle);
+    return record;
 }
 
 int PadDeviceTest::runThreads() {

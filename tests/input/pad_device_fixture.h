@@ -107,6 +107,9 @@ protected:
     void stopLibrary();
     FakeDevice& add(FakeDevice d);
     FakeDevice& dev(int i) { return world.devices[static_cast<size_t>(i)]; }
+    // Opens a fake device and takes it into padDevices as discovery would
+    // (MAC from its 0x09 or 0x12 feature); null when no record is made.
+    PadDevice* take(int index);
     // Runs recorded threads that have not run yet, in start order, to their end.
     int runThreads();
     // The slot holding the device, or null.
