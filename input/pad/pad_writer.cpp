@@ -9,9 +9,9 @@
 
 #include "input/pad/pad_device.h"
 #include "input/pad/pad_library.h"
+#include "input/pad/pad_outputs.h"
 #include "input/pad/pad_slots.h"
 #include "input/pad/pad_system.h"
-#include "input/pad/pad_outputs.h"
 #include "input/pad/pad_types.h"
 
 namespace vesk {
