@@ -13,7 +13,7 @@ using PadThreadBody = void (*)(void* arg);
 struct PadSystemCalls {
     // A new thread running body(arg); null when it cannot be started.
     PadThreadHandle (*startThread)(PadThreadBody body, void* arg);
-    // True when the thread has ended within timeoutMs.
+    // False only when the thread is still running after timeoutMs.
     bool (*waitThread)(PadThreadHandle thread, uint32_t timeoutMs);
     void (*terminateThread)(PadThreadHandle thread);
     void (*closeThread)(PadThreadHandle thread);

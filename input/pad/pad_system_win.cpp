@@ -37,7 +37,9 @@ PadThreadHandle startThreadWin(PadThreadBody body, void* arg) {
 }
 
 bool waitThreadWin(PadThreadHandle thread, uint32_t timeoutMs) {
-    return WaitForSingleObject(static_cast<HANDLE>(thread), timeoutMs) == WAIT_OBJECT_0;
+    // Only a time-out means the thread still runs; a failed wait must not
+    // lead to terminating whatever the handle might name by then.
+    return WaitForSingleObject(static_cast<HANDLE>(thread), timeoutMs) != WAIT_TIMEOUT;
 }
 
 void terminateThreadWin(PadThreadHandle thread) { TerminateThread(static_cast<HANDLE>(thread), 0); }

@@ -7,7 +7,8 @@
 
 namespace vesk {
 
-// Device side.
+// Device side. The real table, discovery and HID seam would pull the real
+// output side into this binary beside the fakes below, so they are played here.
 void* padThreads[PAD_THREAD_COUNT] = {};
 namespace {
 const HidCalls* installedHid = nullptr;
