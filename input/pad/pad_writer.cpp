@@ -206,7 +206,15 @@ bool padWriterReady() {
     return writer.ready;
 }
 
-void padWakeWriter() { writer.semaphore.release(); }
+void padWakeWriter() {
+    // Once the run flag is clear the queue takes nothing more, and a later
+    // engine start waits for a fresh set-up even if this writer never ends.
+    if (padWriterRunning.load(std::memory_order_relaxed) == 0) {
+        std::lock_guard<std::mutex> lock(writer.lock);
+        writer.ready = false;
+    }
+    writer.semaphore.release();
+}
 
 int32_t padWriterFreeCount() {
     std::lock_guard<std::mutex> lock(writer.lock);

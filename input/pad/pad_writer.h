@@ -54,7 +54,7 @@ void padWriterThread(void* unused);
 
 // True once the writer's set-up is done, until it ends: the engine starts the
 // discovery side only then. padWakeWriter releases the semaphore once (the
-// engine stop does so after clearing the run flag).
+// engine stop does so after clearing the run flag, which also closes the queue).
 bool padWriterReady();
 void padWakeWriter();
 

@@ -104,13 +104,13 @@ TEST_F(PadWriterTest, StopDropsQueuedReportsAndTheNextStartHasAFullPool) {
     ASSERT_TRUE(padWriterStep());  // one is written
     padWriterRunning.store(0);
     padWakeWriter();
+    EXPECT_FALSE(padWriterReady()) << "a new start waits for a fresh set-up";
+    EXPECT_EQ(padQueueReport(1, r.data(), 32, recordCompletion), PAD_E_NO_MEMORY) << "the queue is closed";
     EXPECT_FALSE(padWriterStep());
     padWriterTearDown();
-    EXPECT_FALSE(padWriterReady());
     EXPECT_EQ(hid(1).writes.size(), 1u);
     EXPECT_EQ(completions.size(), 1u) << "dropped reports get no callback";
     EXPECT_EQ(allocs.live, 0) << "dropped copies are freed";
-    EXPECT_EQ(padQueueReport(1, r.data(), 32, recordCompletion), PAD_E_NO_MEMORY) << "no queue after the stop";
 
     padWriterSetUp();
     padWriterRunning.store(1);
