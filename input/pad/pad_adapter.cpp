@@ -9,6 +9,7 @@
 #include "input/pad/pad_device_util.h"
 #include "input/pad/pad_library.h"
 #include "input/pad/pad_motion.h"
+#include "input/pad/pad_reader.h"
 #include "input/pad/pad_report.h"
 #include "input/pad/pad_slots.h"
 #include "input/pad/pad_system.h"
@@ -23,7 +24,6 @@ constexpr uint32_t NO_PAD_BYTE = 31;
 constexpr uint8_t NO_PAD_BIT = 0x04;
 constexpr uint64_t FIRST_BATCH_SPACING = 8000;
 constexpr uint16_t FEATURE_MIN = 49;
-constexpr uint16_t V1_FIRMWARE_MIN = 0x3100;
 
 struct Marker {
     uint16_t usagePage;
@@ -40,7 +40,7 @@ constexpr Marker MARKERS[] = {
 enum class Next { END, BOOKKEEPING, SLEEP };
 
 bool readFeature(PadAdapterReader& r, uint8_t id, uint32_t length) {
-    std::memset(r.feature, 0, r.caps.featureReportByteLength);
+    std::memset(r.feature, 0, r.desc.caps.featureReportByteLength);
     r.feature[0] = id;
     return hidCalls().getFeature(r.adapter->handle, r.feature, length);
 }
@@ -93,7 +93,7 @@ Next pair(PadAdapterReader& r) {
         padStoreFirmwareInfo(pad, r.feature);
         padUnlockDevices();
     }
-    if (static_cast<uint16_t>(r.feature[35] | r.feature[36] << 8) < V1_FIRMWARE_MIN) {
+    if (static_cast<uint16_t>(r.feature[35] | r.feature[36] << 8) < PAD_V1_FIRMWARE_MIN) {
         padSendCommand(&pad, true);  // through the adapter's handle; the result is not used
         r.state = PadAdapterState::DROPPING;
         r.haveLastParse = false;
@@ -144,34 +144,22 @@ void pushBatch(PadAdapterReader& r, uint32_t n) {
 }  // namespace
 
 bool padAdapterStart(PadAdapterReader& r, PadDevice* adapter) {
-    const HidCalls& hid = hidCalls();
     r = PadAdapterReader{};
     r.adapter = adapter;
     padSystem().raiseThreadPriority();
     r.thread = padOwnThread(adapter);
     r.firstScanAdapter = padFirstScan.load() != 0;
-    if (!hid.getPreparsedData(adapter->handle, &r.preparsed)) {
-        r.preparsed = nullptr;
-        return false;
-    }
-    if (!hid.getCaps(r.preparsed, &r.caps)) return false;
-    if (r.caps.numberFeatureValueCaps > 0) {
-        r.valueCaps = static_cast<HidValueCaps*>(padAlloc(uint64_t{r.caps.numberFeatureValueCaps} * sizeof(HidValueCaps)));
-        if (!r.valueCaps) return false;
-        uint16_t count = r.caps.numberFeatureValueCaps;
-        if (!hid.getFeatureValueCaps(r.preparsed, r.valueCaps, &count)) return false;
-        r.valueCapCount = count < r.caps.numberFeatureValueCaps ? count : r.caps.numberFeatureValueCaps;
-    }
-    if (r.caps.inputReportByteLength < REPORT) return false;
-    r.reportsSize = r.caps.inputReportByteLength == REPORT ? REPORT * REPORTS_PER_READ : r.caps.inputReportByteLength;
+    if (padDescribeDevice(adapter->handle, r.desc) != PadDescribe::OK) return false;
+    if (r.desc.caps.inputReportByteLength < REPORT) return false;
+    r.reportsSize = r.desc.caps.inputReportByteLength == REPORT ? REPORT * REPORTS_PER_READ : r.desc.caps.inputReportByteLength;
     r.reports = static_cast<uint8_t*>(padAlloc(r.reportsSize));
     if (!r.reports) return false;
     std::memset(r.reports, 0, r.reportsSize);
-    if (r.caps.featureReportByteLength < FEATURE_MIN) return false;
-    r.feature = static_cast<uint8_t*>(padAlloc(r.caps.featureReportByteLength));
-    if (!r.feature || r.valueCapCount == 0) return false;
+    if (r.desc.caps.featureReportByteLength < FEATURE_MIN) return false;
+    r.feature = static_cast<uint8_t*>(padAlloc(r.desc.caps.featureReportByteLength));
+    if (!r.feature || r.desc.valueCapCount == 0) return false;
     for (const Marker& m : MARKERS) {
-        if (!padHasMarker(r.valueCaps, r.valueCapCount, m.usagePage, m.usage, m.reportCount, m.reportId)) return false;
+        if (!padHasMarker(r.desc.valueCaps, r.desc.valueCapCount, m.usagePage, m.usage, m.reportCount, m.reportId)) return false;
     }
     if (!readFeature(r, 0xE1, 49)) return false;
     if (padLockDevices() == 0) {
@@ -213,15 +201,11 @@ bool padAdapterStep(PadAdapterReader& r) {
 }
 
 void padAdapterExit(PadAdapterReader& r) {
-    const HidCalls& hid = hidCalls();
     clearFirstScanEntry(r);
     if (r.reports) padFree(r.reports);
     if (r.feature) padFree(r.feature);
-    if (r.valueCaps) padFree(r.valueCaps);
-    if (r.preparsed) hid.freePreparsedData(r.preparsed);
+    padReleaseDescription(r.desc);
     r.reports = r.feature = nullptr;
-    r.valueCaps = nullptr;
-    r.preparsed = nullptr;
     if (r.pad) releasePad(r, false);
     padFreeDevice(r.adapter);
     if (padReadersRunning.load()) padRemoveThread(r.thread);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "input/pad/pad_device.h"
+#include "input/pad/pad_device_util.h"
 
 namespace vesk {
 
@@ -14,10 +15,7 @@ struct PadAdapterReader {
     PadDevice* adapter;
     void* thread;
     bool firstScanAdapter;  // its padPendingAdapters entry is still to be cleared
-    void* preparsed;
-    HidCaps caps;
-    HidValueCaps* valueCaps;
-    uint16_t valueCapCount;
+    PadHidDescription desc;
     uint8_t* reports;
     uint32_t reportsSize;
     uint8_t* feature;

@@ -145,15 +145,9 @@ PadDevice* padNewDevice(const PadDevice& value, const char16_t* path, int32_t ki
         if (!d.path) continue;  // no memory: try the next free record
         d.deviceId = i + 1;
         d.handle = value.handle;
-        d.vendorId = value.vendorId;
-        d.productId = value.productId;
-        d.version = value.version;
         d.handleBorrowed = value.handleBorrowed;
         d.switchPath = value.switchPath;
-        std::memcpy(d.mac, value.mac, sizeof d.mac);
-        std::memcpy(d.manufacturer, value.manufacturer, sizeof d.manufacturer);
-        std::memcpy(d.product, value.product, sizeof d.product);
-        std::memcpy(d.serialNumber, value.serialNumber, sizeof d.serialNumber);
+        padCopyIdentity(d, value);
         taken = &d;
     }
     padUnlockDevices();
@@ -311,6 +305,40 @@ void padShortSleep(uint32_t ms) {
     sys.beginTimerPeriod(period);
     sys.sleepMs(ms);
     sys.endTimerPeriod(period);
+}
+
+PadDescribe padDescribeDevice(void* handle, PadHidDescription& d) {
+    const HidCalls& hid = hidCalls();
+    d = PadHidDescription{};
+    if (!hid.getPreparsedData(handle, &d.preparsed)) {
+        d.preparsed = nullptr;
+        return PadDescribe::UNAVAILABLE;
+    }
+    if (!hid.getCaps(d.preparsed, &d.caps)) return PadDescribe::UNAVAILABLE;
+    const uint16_t n = d.caps.numberFeatureValueCaps;
+    if (n == 0) return PadDescribe::OK;
+    d.valueCaps = static_cast<HidValueCaps*>(padAlloc(uint64_t{n} * sizeof(HidValueCaps)));
+    if (!d.valueCaps) return PadDescribe::NO_MEMORY;
+    uint16_t count = n;
+    if (!hid.getFeatureValueCaps(d.preparsed, d.valueCaps, &count)) return PadDescribe::UNAVAILABLE;
+    d.valueCapCount = count < n ? count : n;
+    return PadDescribe::OK;
+}
+
+void padReleaseDescription(PadHidDescription& d) {
+    if (d.valueCaps) padFree(d.valueCaps);
+    if (d.preparsed) hidCalls().freePreparsedData(d.preparsed);
+    d = PadHidDescription{};
+}
+
+void padCopyIdentity(PadDevice& to, const PadDevice& from) {
+    to.vendorId = from.vendorId;
+    to.productId = from.productId;
+    to.version = from.version;
+    std::memcpy(to.mac, from.mac, sizeof to.mac);
+    std::memcpy(to.manufacturer, from.manufacturer, sizeof to.manufacturer);
+    std::memcpy(to.product, from.product, sizeof to.product);
+    std::memcpy(to.serialNumber, from.serialNumber, sizeof to.serialNumber);
 }
 
 bool padStartDeviceThread(PadDevice* device, void (*body)(void*)) {

@@ -28,6 +28,22 @@ void padClearPendingAdapter(int32_t deviceId);
 bool padHasMarker(const HidValueCaps* caps, uint32_t count, uint16_t usagePage, uint16_t usage,
                   uint16_t reportCount, int32_t reportId);
 
+// What a device thread keeps of the HID driver's description of its device.
+struct PadHidDescription {
+    void* preparsed;
+    HidCaps caps;
+    HidValueCaps* valueCaps;  // through the allocator hooks
+    uint16_t valueCapCount;
+};
+enum class PadDescribe { OK, UNAVAILABLE, NO_MEMORY };
+// Preparsed data, capabilities and feature value caps; on failure whatever
+// was got stays in d for padReleaseDescription.
+PadDescribe padDescribeDevice(void* handle, PadHidDescription& d);
+void padReleaseDescription(PadHidDescription& d);
+
+// Copies ids, version, MAC and the three strings.
+void padCopyIdentity(PadDevice& to, const PadDevice& from);
+
 // Sleep with the library's timer period raised around it.
 void padShortSleep(uint32_t ms);
 

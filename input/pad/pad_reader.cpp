@@ -23,7 +23,6 @@ constexpr uint32_t USB_REPORT = 64;
 constexpr uint32_t BT_REPORT = 78;
 constexpr uint32_t REPORTS_PER_READ = 32;
 constexpr uint8_t BT_SHORT_REPORT_ID = 0x01;
-constexpr uint32_t PS_BUTTON = 0x10000;
 
 struct FeatureReport {
     uint8_t id;
@@ -45,14 +44,14 @@ bool hasCalibrationMarker(const PadReader& r) {
     bool newer = padIsV2Pro(d.vendorId, d.productId);
     if (!newer) newer = readU32(r.feature + 28) >= PAD_V2_BASE_NEW_CALIBRATION_FIRMWARE;
     if (newer) {
-        return padHasMarker(r.valueCaps, r.valueCapCount, r.bluetooth ? 0xFF80 : 0xFF00, 0x33, 40, 0x05);
+        return padHasMarker(r.desc.valueCaps, r.desc.valueCapCount, r.bluetooth ? 0xFF80 : 0xFF00, 0x33, 40, 0x05);
     }
-    return padHasMarker(r.valueCaps, r.valueCapCount, 0xFF00, 0x23, 40, 0x05);
+    return padHasMarker(r.desc.valueCaps, r.desc.valueCapCount, 0xFF00, 0x23, 40, 0x05);
 }
 
 bool readCalibration(PadReader& r) {
     std::memset(&r.calibration, 0, sizeof r.calibration);
-    std::memset(r.feature, 0, r.caps.featureReportByteLength);
+    std::memset(r.feature, 0, r.desc.caps.featureReportByteLength);
     const FeatureReport f = isV1(*r.device) ? CALIBRATION_V1 : CALIBRATION_V2;
     r.feature[0] = f.id;
     if (!hidCalls().getFeature(r.device->handle, r.feature, f.length)) return false;
@@ -68,12 +67,12 @@ bool setUpPad(PadReader& r) {
     PadDevice& d = *r.device;
     const bool v1 = isV1(d);
     const bool v2 = isV2(d);
-    const HidCaps& caps = r.caps;
+    const HidCaps& caps = r.desc.caps;
     const uint16_t minFeature = v1 ? 53 : 64;
     if ((!v1 && !v2) || caps.inputReportByteLength < 64 || caps.featureReportByteLength < minFeature) return false;
     r.feature = static_cast<uint8_t*>(padAlloc(caps.featureReportByteLength));
     if (!r.feature) return false;
-    const int32_t kind = padConnectionKind(d, r.valueCaps, r.valueCapCount);
+    const int32_t kind = padConnectionKind(d, r.desc.valueCaps, r.desc.valueCapCount);
     if (kind < 0 || (kind == 1 && padBluetoothOption.load() != 1)) return false;
     r.bluetooth = kind == 1;
     const uint32_t stride = r.bluetooth ? BT_REPORT : USB_REPORT;
@@ -83,7 +82,7 @@ bool setUpPad(PadReader& r) {
     std::memset(r.reports, 0, r.reportsSize);
     if (padReadFirmwareInfo(d, r.feature, caps.featureReportByteLength, r.bluetooth) < 0) return false;
     if (v1 && readU16(r.feature + 35) < PAD_V1_FIRMWARE_MIN) return false;
-    if (v2 && (r.valueCapCount == 0 || !hasCalibrationMarker(r))) return false;
+    if (v2 && (r.desc.valueCapCount == 0 || !hasCalibrationMarker(r))) return false;
     if (!r.bluetooth && padSendCommand(&d, false) < 0) return false;
     if (!readCalibration(r)) return false;
     return padAttachDevice(d.deviceId, d.vendorId, d.productId, d.version, d.serialNumber, d.firmwareInfo,
@@ -144,7 +143,7 @@ bool pushReports(PadReader& r, uint32_t count, uint64_t now) {
             padParseReportV2(&d, report, static_cast<int32_t>(stride), r.bluetooth, &sample);
         }
         if (r.bluetooth && isV2(d)) {
-            if (!(sample.buttons & PS_BUTTON)) {
+            if (!(sample.buttons & PAD_BUTTON_PS)) {
                 r.psHolding = false;
             } else if (!r.psHolding) {
                 r.psHolding = true;
@@ -210,30 +209,13 @@ void padStoreFirmwareInfo(PadDevice& d, const uint8_t* report) {
 }
 
 bool padReaderStart(PadReader& r, PadDevice* device) {
-    const HidCalls& hid = hidCalls();
     r = PadReader{};
     r.device = device;
     padSystem().raiseThreadPriority();
     r.thread = padOwnThread(device);
-    if (!hid.getPreparsedData(device->handle, &r.preparsed)) {
-        r.preparsed = nullptr;
-        r.givenBackEarly = true;
-        return false;
-    }
-    if (!hid.getCaps(r.preparsed, &r.caps)) {
-        r.givenBackEarly = true;
-        return false;
-    }
-    if (r.caps.numberFeatureValueCaps > 0) {
-        r.valueCaps = static_cast<HidValueCaps*>(padAlloc(uint64_t{r.caps.numberFeatureValueCaps} * sizeof(HidValueCaps)));
-        if (!r.valueCaps) return false;
-        uint16_t count = r.caps.numberFeatureValueCaps;
-        if (!hid.getFeatureValueCaps(r.preparsed, r.valueCaps, &count)) {
-            r.givenBackEarly = true;
-            return false;
-        }
-        r.valueCapCount = count < r.caps.numberFeatureValueCaps ? count : r.caps.numberFeatureValueCaps;
-    }
+    const PadDescribe described = padDescribeDevice(device->handle, r.desc);
+    if (described == PadDescribe::UNAVAILABLE) r.givenBackEarly = true;
+    if (described != PadDescribe::OK) return false;
     return setUpPad(r);
 }
 
@@ -274,15 +256,11 @@ bool padReaderStep(PadReader& r) {
 }
 
 void padReaderExit(PadReader& r) {
-    const HidCalls& hid = hidCalls();
     PadDevice* d = r.device;
     if (r.reports) padFree(r.reports);
     if (r.feature) padFree(r.feature);
-    if (r.valueCaps) padFree(r.valueCaps);
-    if (r.preparsed) hid.freePreparsedData(r.preparsed);
+    padReleaseDescription(r.desc);
     r.reports = r.feature = nullptr;
-    r.valueCaps = nullptr;
-    r.preparsed = nullptr;
     if (r.givenBackEarly) {
         padFreeDevice(d);
     } else if (padSwitchPathSet(*d) && isV2(*d) && hasAltPathV2(*d)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "input/pad/pad_device.h"
+#include "input/pad/pad_device_util.h"
 #include "input/pad/pad_types.h"
 
 namespace vesk {
@@ -18,10 +19,7 @@ constexpr uint64_t PAD_LED_RESEND_WINDOW_MICROS = 500000;
 struct PadReader {
     PadDevice* device;
     void* thread;
-    void* preparsed;
-    HidCaps caps;
-    HidValueCaps* valueCaps;
-    uint16_t valueCapCount;
+    PadHidDescription desc;
     uint8_t* feature;
     uint8_t* reports;
     uint32_t reportsSize;

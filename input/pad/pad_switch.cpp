@@ -29,13 +29,7 @@ PadDevice* padMoveDevice(PadDevice* device, const char16_t* path, void* handle) 
         return nullptr;
     }
     PadDevice kept{};
-    kept.version = device->version;
-    kept.vendorId = device->vendorId;
-    kept.productId = device->productId;
-    std::memcpy(kept.mac, device->mac, sizeof kept.mac);
-    std::memcpy(kept.manufacturer, device->manufacturer, sizeof kept.manufacturer);
-    std::memcpy(kept.product, device->product, sizeof kept.product);
-    std::memcpy(kept.serialNumber, device->serialNumber, sizeof kept.serialNumber);
+    padCopyIdentity(kept, *device);
     padFreeDeviceLocked(device);
     PadDevice& d = padDevices[id - 1];
     d.path = padCopyPath(path);
@@ -44,13 +38,7 @@ PadDevice* padMoveDevice(PadDevice* device, const char16_t* path, void* handle) 
         return nullptr;
     }
     d.deviceId = id;
-    d.version = kept.version;
-    d.vendorId = kept.vendorId;
-    d.productId = kept.productId;
-    std::memcpy(d.mac, kept.mac, sizeof d.mac);
-    std::memcpy(d.manufacturer, kept.manufacturer, sizeof d.manufacturer);
-    std::memcpy(d.product, kept.product, sizeof d.product);
-    std::memcpy(d.serialNumber, kept.serialNumber, sizeof d.serialNumber);
+    padCopyIdentity(d, kept);
     d.handle = handle;
     padUnlockDevices();
     return &d;
