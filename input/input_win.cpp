@@ -10,6 +10,9 @@
 #include "input/input_record.h"
 #include "input/input_startup.h"
 #include "input/key_events.h"
+#include "input/pad/hid_calls.h"
+#include "input/pad/pad_library.h"
+#include "input/pad/pad_system.h"
 #include "input/vibration.h"
 #include "online/store_identity.h"
 
@@ -36,13 +39,15 @@ static uint32_t nowMsWin() { return timeGetTime(); }
 
 static bool steamControllerType(int32_t gamepadIndex, int32_t* type) { return steamInputType(gamepadIndex, *type); }
 
-// The pad library is not part of the program yet: no library pads.
+static const PadApi padLibrary = {padInit, padOpen, padReadState, padSetVibration, padSetVibrationMode, padClose,
+                                  padTerminate};
+
 static InputSystem input{
     .context = hostContext,
     .cursor = {getCursorPosWin, windowCentreWin, setCursorPosWin, hideCursorWin},
     .windowActive = isWindowActive,
     .nowMs = nowMsWin,
-    .pads = nullptr,
+    .pads = &padLibrary,
     .xinput = {},
     .steam = {steamRuns, steamControllerType},
 };
@@ -67,6 +72,9 @@ void clearInput() { clearInput(input); }
 void startInput() {
     if (hostContext.inputDevice != INPUT_DEVICE_KEYBOARD) clearInput();
     hostContext.inputDevice = INPUT_DEVICE_KEYBOARD;
+    // The pad library reaches threads, timer and HID devices through these.
+    setPadSystem(padWin32System());
+    setHidCalls(&windowsHidCalls());
     openPadPorts(input);
 }
 

@@ -115,9 +115,9 @@ void setMotors(InputSystem& in, int32_t large, int32_t small) {
             const int32_t handle = in.padHandles[in.activePad];
             if (!in.pads || handle < 0) return;
             if (in.pads->readState(handle, &in.padStateBuffer) != 0 || !in.padStateBuffer.connected) return;
-            const uint8_t motors[2] = {static_cast<uint8_t>(std::min(large >> 7, 0xFF)),
-                                       static_cast<uint8_t>(std::min(small >> 7, 0xFF))};
-            in.pads->setVibration(handle, motors);
+            const PadVibration motors{static_cast<uint8_t>(std::min(large >> 7, 0xFF)),
+                                      static_cast<uint8_t>(std::min(small >> 7, 0xFF))};
+            in.pads->setVibration(handle, &motors);
             return;
         }
         default:

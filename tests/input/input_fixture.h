@@ -62,8 +62,8 @@ inline const PadApi FAKE_PADS = {
         *state = fake.libraryPads[handle - 101];
         return 0;
     },
-    [](int32_t handle, const uint8_t v[2]) {
-        fake.padMotors.push_back({handle, v[0], v[1]});
+    [](int32_t handle, const PadVibration* v) {
+        fake.padMotors.push_back({handle, v->large, v->small});
         return 0;
     },
     [](int32_t handle, int32_t mode) {

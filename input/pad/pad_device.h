@@ -1,0 +1,123 @@
+// The device side of the pad library: the table of open HID devices (pads and
+// wireless adapters), their alternate paths, the reader-thread table, and the
+// threads that find and read devices. A device is known everywhere else by its
+// device id, its position in padDevices plus 1.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "input/pad/hid_calls.h"
+#include "input/pad/pad_types.h"
+
+namespace vesk {
+
+constexpr int32_t PAD_DEVICE_COUNT = 8;
+constexpr int32_t PAD_DEVICE_PAD_LIMIT = 4;
+constexpr int32_t PAD_DEVICE_ADAPTER_LIMIT = 4;
+constexpr int32_t PAD_THREAD_COUNT = 8;
+constexpr int32_t PAD_ALT_PATH_COUNT = 4;
+constexpr int32_t PAD_PENDING_ADAPTER_COUNT = 4;
+constexpr uint32_t PAD_DEVICE_STRING_BYTES = 129;  // kept of a 258-byte UTF-16 buffer
+constexpr uint32_t PAD_CONTAINER_ID_BYTES = 8192;
+
+constexpr uint16_t PAD_VENDOR_ID = 0x054C;
+constexpr uint16_t PAD_PRODUCT_V1_FIRST = 0x05C4;
+constexpr uint16_t PAD_PRODUCT_V1_SECOND = 0x09CC;
+constexpr uint16_t PAD_PRODUCT_V2_BASE = 0x0CE6;
+constexpr uint16_t PAD_PRODUCT_V2_PRO = 0x0DF2;
+constexpr uint16_t PAD_PRODUCT_ADAPTER = 0x0BA0;
+constexpr int32_t PAD_V1_MIN_VERSION = 23;  // decimal HID version
+
+// Device kinds, recomputed from the ids whenever needed (never stored).
+enum PadKind : int32_t { PAD_KIND_NONE = 0, PAD_KIND_V1, PAD_KIND_V2, PAD_KIND_ADAPTER };
+// The kind argument of padNewDevice.
+constexpr int32_t PAD_NEW_PAD = 1;
+constexpr int32_t PAD_NEW_ADAPTER = 2;
+
+struct PadDevice {
+    char16_t* path;  // owned (allocator hooks); null: the record is free
+    int32_t deviceId;  // position + 1
+    void* handle;  // opened for overlapped reading and writing
+    void* thread;  // its reader or adapter thread
+    uint16_t vendorId;
+    uint16_t productId;
+    int32_t version;  // decimal
+    uint8_t handleBorrowed;  // the handle is an adapter's: never closed here
+    uint8_t mac[6];  // most significant byte first; zero for adapters
+    uint8_t switchPath;  // written under the device-table lock only
+    uint8_t manufacturer[PAD_DEVICE_STRING_BYTES];
+    uint8_t product[PAD_DEVICE_STRING_BYTES];
+    uint8_t serialNumber[PAD_DEVICE_STRING_BYTES];
+    uint8_t firmwareInfo[PAD_FIRMWARE_INFO_SIZE];
+    uint32_t containerIdLength;  // bytes with the terminator; 0: not read
+    char16_t containerId[PAD_CONTAINER_ID_BYTES / 2];
+};
+
+struct PadAltPath {
+    uint8_t seen;  // listed in the current scan
+    uint8_t mac[6];
+    char16_t* path;  // owned; null: free entry
+    uint32_t containerIdLength;
+    char16_t containerId[PAD_CONTAINER_ID_BYTES / 2];
+};
+
+// Each adapter thread clears its own entry; the discovery thread reads all.
+struct PadPendingAdapter {
+    std::atomic<uint8_t> pending;
+    std::atomic<int32_t> deviceId;
+};
+
+extern PadDevice padDevices[PAD_DEVICE_COUNT];
+extern void* padThreads[PAD_THREAD_COUNT];
+extern PadAltPath padAltPathsV1[PAD_ALT_PATH_COUNT];
+extern PadAltPath padAltPathsV2[PAD_ALT_PATH_COUNT];
+extern PadPendingAdapter padPendingAdapters[PAD_PENDING_ADAPTER_COUNT];
+extern std::atomic<uint8_t> padFirstScan;
+
+// Kinds from the HID ids.
+bool padIsV1(uint16_t vendorId, uint16_t productId, int32_t version);
+bool padIsV2(uint16_t vendorId, uint16_t productId);
+bool padIsV2Base(uint16_t vendorId, uint16_t productId);
+bool padIsV2Pro(uint16_t vendorId, uint16_t productId);
+bool padIsAdapter(uint16_t vendorId, uint16_t productId);
+PadKind padDeviceKind(const PadDevice& device);
+int32_t padVersionToDecimal(uint16_t bcdVersion);
+
+// The taken record with this id, or null (id outside 1..8 or record free).
+PadDevice* padDeviceById(int32_t deviceId);
+
+// Records, under the device-table lock.
+PadDevice* padNewDevice(const PadDevice& value, const char16_t* path, int32_t kind);
+void padFreeDevice(PadDevice* device);
+
+// Alternate paths.
+PadAltPath* padAddAltPath(const char16_t* path, const uint8_t* mac, uint8_t macLength, bool v2List);
+void padSweepAltPaths();
+bool padPendingAdaptersDone();
+
+// Reader and adapter threads that padEngineStop waits for.
+int32_t padAddThread(void* thread);
+int32_t padRemoveThread(void* thread);
+
+// Feature and property reads.
+int32_t padReadMac(void* handle, uint8_t* mac, uint8_t macLength, uint16_t reportLength);
+int32_t padReadContainerId(uint32_t& containerIdLength, char16_t* containerId, void* deviceInfoSet,
+                           uint32_t memberIndex);
+
+// Thread bodies. padEngineStart starts the discovery thread, which starts
+// the others; padEngineStop waits for the discovery thread and padThreads.
+void padDiscoveryThread(void* unused);
+void padReaderThread(void* device);
+void padAdapterThread(void* device);
+
+// Reader start-up helpers.
+int32_t padConnectionKind(const PadDevice& device, const HidValueCaps* caps, uint32_t count);
+int32_t padReadFirmwareInfo(PadDevice& device, uint8_t* buffer, uint32_t bufferLength, bool bluetooth);
+void padStoreFirmwareInfo(PadDevice& device, const uint8_t* report);
+
+// Moving a pad to its alternate path.
+void padSwitchToWired(PadDevice* device);
+PadDevice* padMoveDevice(PadDevice* device, const char16_t* path, void* handle);
+
+}  // namespace vesk

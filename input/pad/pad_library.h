@@ -1,0 +1,47 @@
+// The game-pad library's API (called on the host's thread), its lifecycle and
+// engine threads, the allocator hooks, the timer period and the two locks.
+// Lock order: the device-table lock, then the pad-table lock, then the
+// writer's queue lock; a thread holding one never takes an earlier one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "input/pad/pad_types.h"
+
+namespace vesk {
+
+int32_t padInit(const PadInitParams* params);
+int32_t padOpen(int32_t port, int32_t a, int32_t b, int32_t d);  // d is not looked at
+int32_t padReadState(int32_t handle, PadState* state);
+int32_t padSetVibration(int32_t handle, const PadVibration* vibration);
+int32_t padSetVibrationMode(int32_t handle, int32_t mode);  // 1..3
+int32_t padClose(int32_t handle);
+void padTerminate();
+
+bool padIsInitialized();
+bool padEngineStart();
+void padEngineStop();
+
+void padSetAllocHook(PadAllocFn hook);  // null: the C heap
+void padSetFreeHook(PadFreeFn hook);
+void padSetTimerPeriod(uint32_t periodMs);  // 0 keeps the current value
+
+// Allocation through the hooks in use (the C heap when none is set).
+void* padAlloc(uint64_t size);
+void padFree(void* p);
+
+// 0, or PAD_E_INVALID when the locks do not exist (nothing is entered then).
+int32_t padLockPads();
+void padUnlockPads();
+int32_t padLockDevices();
+void padUnlockDevices();
+
+// Run flags polled by the library's threads; written by the API thread.
+extern std::atomic<uint8_t> padDiscoveryRunning;
+extern std::atomic<uint8_t> padReadersRunning;
+extern std::atomic<uint8_t> padWriterRunning;
+extern std::atomic<uint32_t> padBluetoothOption;
+extern std::atomic<uint32_t> padTimerPeriod;  // ms, raised around the threads' short sleeps
+
+}  // namespace vesk
