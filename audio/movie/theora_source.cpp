@@ -179,9 +179,4 @@ void closeTheoraMovie(TheoraMovie* movie) {
     m->hasDecoder = false;
 }
 
-void TheoraSource::addTicks(int32_t ticks) {
-    int64_t sum = int64_t{movie_.tickAccumulator} + ticks;
-    movie_.tickAccumulator = int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace vesk
