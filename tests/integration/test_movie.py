@@ -171,6 +171,7 @@ class ClassicMovie(unittest.TestCase):
             self.assertEqual(1, len(matches), f"{pixels} is no single frame")
             seen.append(matches[0])
         self.assertEqual(sorted(set(seen)), seen, "frames in order, each once")
+        print(f"{len(seen)} of {CLASSIC_FRAMES} classic frames shown and matched")
         # The expectation's own footing: a DC-only block decodes exactly.
         self.assertEqual([decoded(dc_for(v)) for v in (0, 30, 128, 229, 255)], [0, 30, 128, 229, 255])
 
