@@ -4,9 +4,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk {
+
+// A movie file's path below the game's folder, as the sources build it.
+constexpr size_t MOVIE_PATH_BYTES = 256;
 
 class MovieSource {
 public:

@@ -13,7 +13,6 @@ namespace {
 
 constexpr long SECTOR_HEAD_BYTES = 24;
 constexpr long CHUNK_HEADER_BYTES = 32;
-constexpr size_t MOVIE_PATH_BYTES = 256;
 constexpr long SECTOR_TAIL_BYTES = STR_SECTOR_BYTES - SECTOR_HEAD_BYTES - CHUNK_HEADER_BYTES - STR_SECTOR_PAYLOAD;
 
 // Skips stay inside the data, so a frame cut off by the end is not returned

@@ -12,7 +12,6 @@ namespace vesk {
 namespace {
 
 constexpr int64_t MAX_TICKS_PER_FRAME = int64_t{TICKS_PER_SECOND} * 60;
-constexpr size_t MOVIE_PATH_BYTES = 256;
 
 // Appends up to one chunk of the file to the sync state; the count read.
 size_t readChunk(TheoraMovie* m) {

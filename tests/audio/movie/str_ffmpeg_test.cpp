@@ -16,6 +16,7 @@
 #include "host/clock.h"
 #include "host/host_context.h"
 #include "mdec_test_support.h"
+#include "../stepping_clock.h"
 #include "render/draw_mode.h"
 
 using namespace vesk;
@@ -104,14 +105,7 @@ TEST(StrFfmpeg, FramesMatchFfmpegDecode) {
 }
 
 // The movie player with the classic source alone: the real clock on a
-// counter that moves 1 ms per read, or on scripted tick counts.
-int64_t fakeMs;
-int64_t steppingCounter() { return fakeMs++; }
-int64_t thousandHz() { return 1000; }
-void noSleep(uint32_t) {}
-FrameClock* runClock;
-HostContext* runContext;
-uint32_t clockTicks(int32_t* fraction) { return runClock->getTicks(*runContext, fraction); }
+// counter that moves 1 ms per read, or scripted tick counts.
 std::vector<uint32_t> scriptedTicks;
 uint32_t nextScriptedTicks(int32_t*) {
     if (scriptedTicks.empty()) return 1;
@@ -141,12 +135,7 @@ struct ClassicPlayback {
 
 TEST(StrPlayback, EachFrameShowsOnItsTickAsFfmpegDecodesIt) {
     ClassicPlayback p;
-    FrameClock clock{{steppingCounter, thousandHz, noSleep}};
-    fakeMs = 0;
-    clock.start();
-    runClock = &clock;
-    runContext = &p.c;
-    p.c.getTicks = clockTicks;
+    FrameClock& clock = stepping_clock::attach(p.c);
 
     // The first frame comes after the first frame's ticks; every later one
     // after those of the frame read before it.
