@@ -6,6 +6,7 @@
 #include "audio/audio_output.h"
 #include "audio/mixer.h"
 #include "audio/movie/movie_player.h"
+#include "audio/movie/str_source.h"
 #include "audio/movie/theora_source.h"
 #include "audio/utf8.h"
 #include "host/clock.h"
@@ -41,9 +42,11 @@ static int32_t resetSubtitles(int32_t clearAll) {
 
 // The one movie of the run: both sources and the player are static.
 static TheoraMovie theoraMovie;
+static StrMovie strMovie;
 static MoviePlayer& moviePlayer() {
     static TheoraSource enhanced(theoraMovie);
-    static MoviePlayer player(hostContext, enhanced, classicMovieSource(), resetAudio);
+    static StrSource classic(strMovie);
+    static MoviePlayer player(hostContext, enhanced, classic, resetAudio);
     return player;
 }
 static int32_t openMovie(const char* name) { return moviePlayer().open(name); }

@@ -11,6 +11,9 @@
 
 namespace vesk {
 
+WglCalls wglCalls = {ChoosePixelFormat, SetPixelFormat, DescribePixelFormat, wglCreateContext,
+                     wglMakeCurrent,    wglDeleteContext, wglGetProcAddress};
+
 namespace {
 
 PIXELFORMATDESCRIPTOR basicDescriptor() {
@@ -33,24 +36,25 @@ struct ArbFunctions {
 // The ARB functions can only be looked up with a context current, so a
 // throw-away window and legacy context are made for the lookup.
 ArbFunctions probeArbFunctions() {
+    const WglCalls& w = wglCalls;
     ArbFunctions f = {};
     HWND probe = CreateWindowExA(0, "static", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     if (!probe) return f;
     HDC dc = GetDC(probe);
     PIXELFORMATDESCRIPTOR pfd = basicDescriptor();
-    int format = ChoosePixelFormat(dc, &pfd);
-    if (format && SetPixelFormat(dc, format, &pfd)) {
-        if (HGLRC legacy = wglCreateContext(dc)) {
-            if (wglMakeCurrent(dc, legacy)) {
-                void* choose = reinterpret_cast<void*>(wglGetProcAddress("wglChoosePixelFormatARB"));
-                void* create = reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB"));
+    int format = w.choosePixelFormat(dc, &pfd);
+    if (format && w.setPixelFormat(dc, format, &pfd)) {
+        if (HGLRC legacy = w.createContext(dc)) {
+            if (w.makeCurrent(dc, legacy)) {
+                void* choose = reinterpret_cast<void*>(w.getProcAddress("wglChoosePixelFormatARB"));
+                void* create = reinterpret_cast<void*>(w.getProcAddress("wglCreateContextAttribsARB"));
                 if (isUsableProcAddress(choose) && isUsableProcAddress(create)) {
                     f.choosePixelFormat = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(choose);
                     f.createContextAttribs = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(create);
                 }
             }
-            wglMakeCurrent(nullptr, nullptr);
-            wglDeleteContext(legacy);
+            w.makeCurrent(nullptr, nullptr);
+            w.deleteContext(legacy);
         }
     }
     ReleaseDC(probe, dc);
@@ -81,6 +85,36 @@ int choosePixelFormat(const ArbFunctions& f, HDC dc) {
     return 0;
 }
 
+// The 3.2 core context through the ARB functions; null with error set.
+HGLRC createCoreContext(const ArbFunctions& arb, HDC dc, const char*& error) {
+    int format = choosePixelFormat(arb, dc);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    if (!format || !wglCalls.describePixelFormat(dc, format, sizeof pfd, &pfd) ||
+        !wglCalls.setPixelFormat(dc, format, &pfd)) {
+        error = "No suitable OpenGL pixel format was found.";
+        return nullptr;
+    }
+    const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 2,
+                              WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
+    HGLRC context = arb.createContextAttribs(dc, nullptr, attributes);
+    if (!context) error = "An OpenGL 3.2 core context could not be created.";
+    return context;
+}
+
+// A driver without the ARB functions: a legacy context on the basic format.
+// Whether it offers what the renderer needs is settled by loading the GL table.
+HGLRC createLegacyContext(HDC dc, const char*& error) {
+    PIXELFORMATDESCRIPTOR pfd = basicDescriptor();
+    int format = wglCalls.choosePixelFormat(dc, &pfd);
+    if (!format || !wglCalls.setPixelFormat(dc, format, &pfd)) {
+        error = "No suitable OpenGL pixel format was found.";
+        return nullptr;
+    }
+    HGLRC context = wglCalls.createContext(dc);
+    if (!context) error = "An OpenGL context could not be created.";
+    return context;
+}
+
 }  // namespace
 
 bool createGlContext(HWND window, const char*& error) {
@@ -89,25 +123,10 @@ bool createGlContext(HWND window, const char*& error) {
     r.window = window;
     HDC dc = GetDC(window);
     r.deviceContext = dc;
-    if (!arb.choosePixelFormat) {
-        error = "OpenGL 3.2 is not available: the driver has no WGL_ARB_pixel_format or WGL_ARB_create_context.";
-        return false;
-    }
-    int format = choosePixelFormat(arb, dc);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    if (!format || !DescribePixelFormat(dc, format, sizeof pfd, &pfd) || !SetPixelFormat(dc, format, &pfd)) {
-        error = "No suitable OpenGL pixel format was found.";
-        return false;
-    }
-    const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 2,
-                              WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
-    HGLRC context = arb.createContextAttribs(dc, nullptr, attributes);
-    if (!context) {
-        error = "An OpenGL 3.2 core context could not be created.";
-        return false;
-    }
+    HGLRC context = arb.choosePixelFormat ? createCoreContext(arb, dc, error) : createLegacyContext(dc, error);
+    if (!context) return false;
     r.glContext = context;
-    if (!wglMakeCurrent(dc, context)) {
+    if (!wglCalls.makeCurrent(dc, context)) {
         error = "The OpenGL context could not be made current.";
         return false;
     }
@@ -115,6 +134,8 @@ bool createGlContext(HWND window, const char*& error) {
         static char text[160];
         std::snprintf(text, sizeof text, "The OpenGL function %s is not available.", missing);
         error = text;
+        // Nothing is left current on failure.
+        wglCalls.makeCurrent(nullptr, nullptr);
         return false;
     }
     gl.swapBuffers = [] { return static_cast<int>(SwapBuffers(static_cast<HDC>(rendererContext.deviceContext))); };
@@ -123,9 +144,9 @@ bool createGlContext(HWND window, const char*& error) {
 
 void destroyGlContext() {
     RendererContext& r = rendererContext;
-    wglMakeCurrent(nullptr, nullptr);
+    wglCalls.makeCurrent(nullptr, nullptr);
     if (r.deviceContext) ReleaseDC(static_cast<HWND>(r.window), static_cast<HDC>(r.deviceContext));
-    if (r.glContext) wglDeleteContext(static_cast<HGLRC>(r.glContext));
+    if (r.glContext) wglCalls.deleteContext(static_cast<HGLRC>(r.glContext));
     r.deviceContext = r.glContext = nullptr;
 }
 

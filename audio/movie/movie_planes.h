@@ -29,4 +29,7 @@ extern uint8_t movieLumaPlane[MOVIE_PLANE_HEIGHT][MOVIE_PLANE_WIDTH];
 // One pair per 2 x 2 luma pixels: low byte Cb, high byte Cr.
 extern uint16_t movieChromaPlane[MOVIE_CHROMA_HEIGHT][MOVIE_CHROMA_WIDTH];
 
+// The two planes above as a view, for the decoders that take one.
+MoviePlanes stagingMoviePlanes();
+
 }  // namespace vesk

@@ -3,9 +3,14 @@
 // tick clock; only the active one copies pictures into the staging planes.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk {
+
+// A movie file's path below the game's folder, as the sources build it.
+constexpr size_t MOVIE_PATH_BYTES = 256;
 
 class MovieSource {
 public:
@@ -32,7 +37,10 @@ public:
     virtual int32_t pictureHeight() const = 0;
 };
 
-// The classic source of the run (the STR reader).
-MovieSource& classicMovieSource();
+// Adds ticks to a source's accumulator, held at the i32 range: a caller that
+// stalls for long must not wrap it negative and stop the movie.
+inline void addSourceTicks(int32_t& accumulator, int32_t ticks) {
+    accumulator = int32_t(std::clamp<int64_t>(int64_t{accumulator} + ticks, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace vesk

@@ -1,9 +1,11 @@
 #include "audio/movie/str_source.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "audio/movie/mdec_decoder.h"
+#include "host/game_paths.h"
 
 namespace vesk {
 
@@ -128,15 +130,19 @@ bool readStrFrame(StrMovie* movie, bool copy) {
     }
 }
 
+int32_t strNextFrame(StrMovie* movie, bool copyWanted) {
+    // No frame read yet leaves ticksPerFrame 0; a frame still costs a tick.
+    movie->tickAccumulator -= std::max(movie->ticksPerFrame, 1);
+    bool copy = copyWanted && movie->tickAccumulator < std::max(movie->ticksPerFrame, 1);
+    if (!readStrFrame(movie, copy)) return -1;
+    return copy ? 1 : 0;
+}
+
 int32_t strAdvance(StrMovie* movie, int32_t ticks, bool copy) {
-    if (ticks > 0) {
-        movie->tickAccumulator = ticks > INT32_MAX - movie->tickAccumulator ? INT32_MAX : movie->tickAccumulator + ticks;
-    }
+    if (ticks > 0) addSourceTicks(movie->tickAccumulator, ticks);
     int32_t frames = 0;
-    while (movie->tickAccumulator >= movie->ticksPerFrame) {
-        movie->tickAccumulator -= movie->ticksPerFrame;
-        bool last = movie->tickAccumulator < movie->ticksPerFrame;
-        if (!readStrFrame(movie, copy && last)) return -1;
+    while (movie->tickAccumulator >= std::max(movie->ticksPerFrame, 1)) {
+        if (strNextFrame(movie, copy) < 0) return -1;
         ++frames;
     }
     return frames;
@@ -147,6 +153,18 @@ bool strDecodeFrame(const StrMovie* movie, const MoviePlanes& planes) {
     decodeMdecFrame(movie->frameBuffer + STR_FRAME_HEADER_BYTES, size_t(movie->frameBytes - STR_FRAME_HEADER_BYTES),
                     movie->version, movie->width, movie->height, movie->quantScale, planes);
     return true;
+}
+
+bool StrSource::open(const char* relativePath) {
+    strClose(&movie_);
+    char path[MOVIE_PATH_BYTES] = {};
+    return buildGamePath(relativePath, path, sizeof path) && strOpenFile(&movie_, path);
+}
+
+bool StrSource::advanceFrame(bool copyWanted) {
+    int32_t read = strNextFrame(&movie_, copyWanted);
+    if (read > 0) strDecodeFrame(&movie_, stagingMoviePlanes());
+    return read >= 0;
 }
 
 }  // namespace vesk

@@ -12,6 +12,7 @@
 //
 // Use: strOpenFile/strOpenMemory; per displayed frame strAdvance with the
 // ticks elapsed, and strDecodeFrame when it reports a copied frame; strClose.
+// The movie player drives it frame by frame through StrSource instead.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <cstdio>
 
 #include "audio/movie/movie_planes.h"
+#include "audio/movie/movie_source.h"
 
 namespace vesk {
 
@@ -56,6 +58,11 @@ void strClose(StrMovie* movie);
 // False at the end of the data (also a frame cut off by it) or a short read.
 bool readStrFrame(StrMovie* movie, bool copy);
 
+// Spends one frame's ticks (at least 1) and reads the next frame, keeping its
+// data when copyWanted is set and it is the last frame due. 1 when it kept
+// the frame, 0 when it only passed over it, -1 at the end of the data.
+int32_t strNextFrame(StrMovie* movie, bool copyWanted);
+
 // Adds ticks, then reads every frame that has fallen due; only the last one
 // due, and only when copy is set, keeps its data. Frames read, or -1 when the
 // movie ended (end of data).
@@ -63,5 +70,25 @@ int32_t strAdvance(StrMovie* movie, int32_t ticks, bool copy);
 
 // Decodes the last copied frame into planes; false when there is none.
 bool strDecodeFrame(const StrMovie* movie, const MoviePlanes& planes);
+
+// The player's view of a StrMovie: the file is looked up below the running
+// game's folder, the last frame due is decoded into the staging planes, and
+// the picture size stays that of the last frame read, also once closed.
+class StrSource final : public MovieSource {
+public:
+    explicit StrSource(StrMovie& movie) : movie_(movie) {}
+    bool open(const char* relativePath) override;
+    bool isOpen() const override { return strIsOpen(&movie_); }
+    void close() override { strClose(&movie_); }
+    int32_t ticksPerFrame() const override { return movie_.ticksPerFrame; }
+    int32_t tickAccumulator() const override { return movie_.tickAccumulator; }
+    void addTicks(int32_t ticks) override { addSourceTicks(movie_.tickAccumulator, ticks); }
+    bool advanceFrame(bool copyWanted) override;
+    int32_t pictureWidth() const override { return movie_.width; }
+    int32_t pictureHeight() const override { return movie_.height; }
+
+private:
+    StrMovie& movie_;
+};
 
 }  // namespace vesk

@@ -12,7 +12,6 @@ namespace vesk {
 namespace {
 
 constexpr int64_t MAX_TICKS_PER_FRAME = int64_t{TICKS_PER_SECOND} * 60;
-constexpr size_t MOVIE_PATH_BYTES = 256;
 
 // Appends up to one chunk of the file to the sync state; the count read.
 size_t readChunk(TheoraMovie* m) {
@@ -177,11 +176,6 @@ void closeTheoraMovie(TheoraMovie* movie) {
     m->file = nullptr;
     m->hasStream = false;
     m->hasDecoder = false;
-}
-
-void TheoraSource::addTicks(int32_t ticks) {
-    int64_t sum = int64_t{movie_.tickAccumulator} + ticks;
-    movie_.tickAccumulator = int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace vesk

@@ -58,7 +58,7 @@ public:
     void close() override { closeTheoraMovie(&movie_); }
     int32_t ticksPerFrame() const override { return movie_.ticksPerFrame; }
     int32_t tickAccumulator() const override { return movie_.tickAccumulator; }
-    void addTicks(int32_t ticks) override;
+    void addTicks(int32_t ticks) override { addSourceTicks(movie_.tickAccumulator, ticks); }
     bool advanceFrame(bool copyWanted) override { return decodeTheoraFrame(&movie_, copyWanted) != 0; }
     int32_t pictureWidth() const override { return int32_t(movie_.frameWidth); }
     int32_t pictureHeight() const override { return int32_t(movie_.frameHeight); }

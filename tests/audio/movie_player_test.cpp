@@ -13,6 +13,7 @@
 #include "host/clock.h"
 #include "host/host_context.h"
 #include "movie_fixtures.h"
+#include "stepping_clock.h"
 #include "render/draw_mode.h"
 
 using namespace vesk;
@@ -313,15 +314,6 @@ TEST_F(MoviePlayerTest, DrawSpansTheRenderWidthAndCutsTheFirstGamesBands) {
     EXPECT_TRUE(calls.uploads.empty());
 }
 
-// The real clock on a counter that moves 1 ms at every read.
-int64_t fakeMs;
-int64_t steppingCounter() { return fakeMs++; }
-int64_t thousandHz() { return 1000; }
-void noSleep(uint32_t) {}
-FrameClock* runClock;
-HostContext* runContext;
-uint32_t clockTicks(int32_t* fraction) { return runClock->getTicks(*runContext, fraction); }
-
 TEST(MoviePlaybackTest, A15FpsMovieShowsEachFrameOnItsTickLikeFfmpeg) {
     using namespace movie_fixtures;
     Reference ref{200, 120, readAll(path("odd.yuv"))};
@@ -336,12 +328,7 @@ TEST(MoviePlaybackTest, A15FpsMovieShowsEachFrameOnItsTickLikeFfmpeg) {
     HostContext c{};
     c.devTickRate = 30;
     c.settings.flags = FLAG_HD_MODE;
-    FrameClock clock{{steppingCounter, thousandHz, noSleep}};
-    fakeMs = 0;
-    clock.start();
-    runClock = &clock;
-    runContext = &c;
-    c.getTicks = clockTicks;
+    FrameClock& clock = stepping_clock::attach(c);
     TheoraSource enhanced(movie);
     FakeSource classic;
     classic.opens = false;

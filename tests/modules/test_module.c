@@ -74,6 +74,7 @@
 #define SLOT_DRAW_INDEXED 44
 #define SLOT_CREATE_MESH 46
 #define SLOT_DESTROY_MESH 47
+#define SLOT_UPLOAD_TEXTURE_LAYER 52
 #define SLOT_USE_ORTHO_PROJECTION 57
 #define SLOT_SET_VIEW_MATRIX 58
 #define SLOT_SET_MODEL_MATRIX 59
@@ -1328,16 +1329,23 @@ __attribute__((unused)) static void texturesScenario(uint8_t* ctx) {
 
 #ifndef NO_RUN
 /* Plays the movie named by VESK_MOVIE as a game would: update, draw and
- * present once per frame until updateMovie answers 0. */
-__attribute__((unused)) static void playMovie(uint8_t* ctx) {
+ * present once per frame until updateMovie answers 0. "classic_movie" asks
+ * for the classic presentation and logs, for every frame shown, the pixels
+ * at VESK_POINTS read back before the present, and the time played. */
+__attribute__((unused)) static void playMovie(uint8_t* ctx, int classic) {
     OpenMovieFn openMovie = (OpenMovieFn)slot(ctx, SLOT_OPEN_MOVIE);
     IntFn update = (IntFn)slot(ctx, SLOT_UPDATE_MOVIE);
     IntFn present = (IntFn)slot(ctx, SLOT_PRESENT_FRAME);
     const char* name = getenv("VESK_MOVIE");
+    if (classic) {
+        setHdMode(ctx, 0);
+        logLine("movie textures %d", slot(ctx, SLOT_UPLOAD_TEXTURE_LAYER) != NULL);
+    }
     logLine("open short=%d missing=%d", openMovie("FMV\\ABC"), openMovie("FMV\\NOSUCH.FMV"));
     /* updateMovie counts the ticks since anyone last read the clock: read it
      * now, as a game's frame loop does, or the start-up time counts as played. */
     ((TicksFn)slot(ctx, SLOT_GET_TICKS))(NULL);
+    DWORD start = GetTickCount();
     logLine("open %s=%d", name ? name : "", openMovie(name ? name : "CLIP.FMV"));
     int frames = 0;
     for (int i = 0; i < 600; ++i) {
@@ -1346,10 +1354,25 @@ __attribute__((unused)) static void playMovie(uint8_t* ctx) {
         logLine("update %d", result);
         if (!result) break;
         ++frames;
+        if (classic) {
+            /* Magenta (the same in sRGB) wherever the movie does not draw. */
+            ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(),
+                                                  ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
+            glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         ((VoidFn)slot(ctx, SLOT_DRAW_MOVIE))();
+        if (classic) {
+            GLint vp[4];
+            glGetIntegerv(GL_VIEWPORT, vp);
+            logLine("shown %d size %d %d render %d %d", frames, vp[2], vp[3],
+                    ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(), ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
+            logPoints();
+        }
         present();
     }
     logLine("frames %d", frames);
+    if (classic) logLine("played ms %lu", (unsigned long)(GetTickCount() - start));
     ((VoidFn)slot(ctx, SLOT_CLOSE_MOVIE))();
     logLine("after close update=%d", update());
     ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
@@ -1414,8 +1437,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         playOnce(ctx, !strcmp(s, "filtered"));
     } else if (!strcmp(s, "music")) {
         playTrack(ctx);
-    } else if (!strcmp(s, "movie")) {
-        playMovie(ctx);
+    } else if (!strcmp(s, "movie") || !strcmp(s, "classic_movie")) {
+        playMovie(ctx, !strcmp(s, "classic_movie"));
     } else if (!strcmp(s, "oneshot")) {
         playOneShot(ctx);
     } else if (!strcmp(s, "utf8")) {

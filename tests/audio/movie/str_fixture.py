@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes a small STR movie of MDEC frames from the public layout, then has
-ffmpeg decode it: the decoder tests compare their planes with ffmpeg's.
+"""Writes a small STR movie of MDEC frames from the public layout, with XA
+sound sectors between its video sectors, then has ffmpeg decode it: the
+decoder tests compare their planes with ffmpeg's. The integration tests
+import the writer for movies of their own.
 
 Usage: str_fixture.py OUT_DIR
 Writes OUT_DIR/movie.str and OUT_DIR/movie.yuv (ffmpeg's frames, planar
@@ -116,20 +118,23 @@ def block_events(rng, qscale):
     return events
 
 
-def frame_bits(rng, version, qscale):
+def encode_frame(version, macroblocks):
+    """The bitstream of a frame. macroblocks: in stream order (down each
+    column, columns left to right), each six (dc, events) for Cr, Cb and the
+    four luma blocks. dc is the block's DC: -512..511 in version 2, a
+    multiple of 4 in version 3 (its predictors step in fours)."""
     bits = []
-    last = [0, 0, 0]  # Cr, Cb, luma, in DC units of 4
-    for _ in range((WIDTH // 16) * (HEIGHT // 16)):
-        for k in range(6):
+    last = [0, 0, 0]  # Cr, Cb, luma predictors
+    for blocks in macroblocks:
+        for k, (dc, events) in enumerate(blocks):
             if version == 2:
-                bits.append(twos(rng.randrange(-300, 300), 10))
+                bits.append(twos(dc, 10))
             else:
                 comp = min(k, 2)
-                target = rng.randrange(-70, 70)
-                size, diff = dc_diff_bits(target - last[comp])
-                last[comp] = target
+                size, diff = dc_diff_bits((dc - last[comp]) // 4)
+                last[comp] = dc
                 bits.append(dc_size_code(size, k >= 2) + diff)
-            for run, level in block_events(rng, qscale):
+            for run, level in events:
                 bits.append(ac_code(run, level))
             bits.append("10")
     text = "".join(bits)
@@ -140,7 +145,18 @@ def frame_bits(rng, version, qscale):
     return bytes(out)
 
 
-def sector(frame_no, chunk, count, data_size, version, qscale, payload):
+def random_frame(rng, version, qscale, width, height):
+    macroblocks = []
+    for _ in range((width // 16) * (height // 16)):
+        blocks = []
+        for _ in range(6):
+            dc = rng.randrange(-300, 300) if version == 2 else 4 * rng.randrange(-70, 70)
+            blocks.append((dc, block_events(rng, qscale)))
+        macroblocks.append(blocks)
+    return encode_frame(version, macroblocks)
+
+
+def sector(frame_no, chunk, count, data_size, width, height, version, qscale, payload):
     s = bytearray(SECTOR)
     s[0:12] = b"\x00" + b"\xff" * 10 + b"\x00"
     s[15] = 2                       # mode 2
@@ -151,8 +167,8 @@ def sector(frame_no, chunk, count, data_size, version, qscale, payload):
     h[6:8] = count.to_bytes(2, "little")
     h[8:12] = frame_no.to_bytes(4, "little")
     h[12:16] = data_size.to_bytes(4, "little")
-    h[16:18] = WIDTH.to_bytes(2, "little")
-    h[18:20] = HEIGHT.to_bytes(2, "little")
+    h[16:18] = width.to_bytes(2, "little")
+    h[18:20] = height.to_bytes(2, "little")
     h[24:26] = qscale.to_bytes(2, "little")
     h[26:28] = version.to_bytes(2, "little")
     s[24:56] = h
@@ -160,13 +176,25 @@ def sector(frame_no, chunk, count, data_size, version, qscale, payload):
     return bytes(s)
 
 
-def main():
-    out_dir = sys.argv[1]
-    os.makedirs(out_dir, exist_ok=True)
-    rng = random.Random(1107)
+def audio_sector(rng):
+    """An XA ADPCM sound sector (form 2, stereo 37.8 kHz): noise as sound
+    groups. Movies interleave these with their video sectors."""
+    s = bytearray(SECTOR)
+    s[0:12] = b"\x00" + b"\xff" * 10 + b"\x00"
+    s[15] = 2
+    s[16:24] = bytes([1, 1, 0x64, 0x01, 1, 1, 0x64, 0x01])
+    s[24:24 + 18 * 128] = bytes(rng.randrange(256) for _ in range(18 * 128))
+    if s[24:28] == (0x80010160).to_bytes(4, "little"):
+        s[24] ^= 1
+    return bytes(s)
+
+
+def write_movie(path, frames, width, height, rng, audio_every=0):
+    """frames: (version, quantiser scale, sectors, bitstream). An audio sector
+    follows every audio_every-th video sector when audio_every is set."""
     movie = bytearray()
-    for number, (version, qscale, sectors) in enumerate(FRAMES, 1):
-        bitstream = frame_bits(rng, version, qscale)
+    video = 0
+    for number, (version, qscale, sectors, bitstream) in enumerate(frames, 1):
         header = ((len(bitstream) + 3) // 4).to_bytes(2, "little") + (0x3800).to_bytes(2, "little")
         header += qscale.to_bytes(2, "little") + version.to_bytes(2, "little")
         data = header + bitstream
@@ -174,22 +202,37 @@ def main():
             sys.exit("frame %d needs more than %d sectors" % (number, sectors))
         data += bytes(sectors * PAYLOAD - len(data))
         for chunk in range(sectors):
-            movie += sector(number, chunk, sectors, len(data), version, qscale,
+            movie += sector(number, chunk, sectors, len(data), width, height, version, qscale,
                             data[chunk * PAYLOAD:(chunk + 1) * PAYLOAD])
-    str_path = os.path.join(out_dir, "movie.str")
-    with open(str_path, "wb") as f:
+            video += 1
+            if audio_every and video % audio_every == 0:
+                movie += audio_sector(rng)
+    with open(path, "wb") as f:
         f.write(movie)
 
+
+def ffmpeg_decode(str_path, yuv_path, width, height):
+    """ffmpeg's frames of the movie, planar 4:2:0 in the decoder's own pixel
+    format, which is checked first."""
     probe = subprocess.run(["ffprobe", "-v", "fatal", "-f", "psxstr", "-select_streams", "v:0",
                             "-show_entries", "stream=pix_fmt,width,height", "-of", "csv=p=0", str_path],
                            check=True, capture_output=True, text=True).stdout.split()[0]
-    if probe not in ("%d,%d,yuvj420p" % (WIDTH, HEIGHT), "%d,%d,yuv420p" % (WIDTH, HEIGHT)):
+    if probe not in ("%d,%d,yuvj420p" % (width, height), "%d,%d,yuv420p" % (width, height)):
         sys.exit("unexpected ffmpeg stream: " + probe)
     # No -pix_fmt: the decoder's own 4:2:0 samples, with no range conversion.
     # -v fatal: the demuxer reports the end of its sectors as an I/O error.
     subprocess.run(["ffmpeg", "-v", "fatal", "-y", "-f", "psxstr", "-i", str_path, "-map", "0:v",
-                    "-fps_mode", "passthrough", "-f", "rawvideo", os.path.join(out_dir, "movie.yuv")],
-                   check=True)
+                    "-fps_mode", "passthrough", "-f", "rawvideo", yuv_path], check=True)
+
+
+def main():
+    out_dir = sys.argv[1]
+    os.makedirs(out_dir, exist_ok=True)
+    rng = random.Random(1107)
+    frames = [(v, q, n, random_frame(rng, v, q, WIDTH, HEIGHT)) for v, q, n in FRAMES]
+    str_path = os.path.join(out_dir, "movie.str")
+    write_movie(str_path, frames, WIDTH, HEIGHT, rng, audio_every=3)
+    ffmpeg_decode(str_path, os.path.join(out_dir, "movie.yuv"), WIDTH, HEIGHT)
 
 
 if __name__ == "__main__":
