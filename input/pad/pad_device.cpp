@@ -225,14 +225,26 @@ int32_t padAddThread(void* thread) {
 }
 
 int32_t padRemoveThread(void* thread) {
-    std::lock_guard<std::mutex> guard(threadTableLock);
-    for (void*& entry : padThreads) {
-        if (thread && entry == thread) {
-            entry = nullptr;
-            return 0;
+    {
+        std::lock_guard<std::mutex> guard(threadTableLock);
+        void** found = nullptr;
+        for (void*& entry : padThreads) {
+            if (thread && entry == thread) found = &entry;
         }
+        if (!found) return PAD_E_TABLE_FULL;
+        *found = nullptr;
     }
-    return PAD_E_TABLE_FULL;
+    // Closing its own handle leaves the calling thread running to its end.
+    padSystem().closeThread(thread);
+    return 0;
+}
+
+void* padTakeThread(int32_t index) {
+    if (index < 0 || index >= PAD_THREAD_COUNT) return nullptr;
+    std::lock_guard<std::mutex> guard(threadTableLock);
+    void* thread = padThreads[index];
+    padThreads[index] = nullptr;
+    return thread;
 }
 
 int32_t padReadMac(void* handle, uint8_t* mac, uint8_t macLength, uint16_t reportLength) {

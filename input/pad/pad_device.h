@@ -96,9 +96,12 @@ PadAltPath* padAddAltPath(const char16_t* path, const uint8_t* mac, uint8_t macL
 void padSweepAltPaths();
 bool padPendingAdaptersDone();
 
-// Reader and adapter threads that padEngineStop waits for.
+// Reader and adapter threads that padEngineStop waits for. Whoever takes an
+// entry out of the table owns its handle and closes it: a thread that ends on
+// its own removes (and closes) its entry, padEngineStop takes the rest.
 int32_t padAddThread(void* thread);
 int32_t padRemoveThread(void* thread);
+void* padTakeThread(int32_t index);  // null when the entry is empty
 
 // Feature and property reads.
 int32_t padReadMac(void* handle, uint8_t* mac, uint8_t macLength, uint16_t reportLength);

@@ -148,13 +148,11 @@ void padEngineStop() {
         padDiscoveryRunning.store(0);
         stopThread(padDiscoveryThreadHandle);
         padReadersRunning.store(0);
-        for (PadThreadHandle& entry : padThreads) {
-            // A reader removes its own entry as it ends: read it once.
-            PadThreadHandle thread = entry;
-            if (!thread) continue;
-            const PadSystemCalls& sys = padSystem();
-            if (!sys.waitThread(thread, THREAD_STOP_TIMEOUT_MS)) sys.terminateThread(thread);
-            entry = nullptr;
+        for (int32_t i = 0; i < PAD_THREAD_COUNT; ++i) {
+            // Taken under the table's lock: a reader ending just now either
+            // removed (and closed) its entry already or finds it gone.
+            PadThreadHandle thread = padTakeThread(i);
+            stopThread(thread);
         }
         padWriterRunning.store(0);
         if (padWriterThreadHandle) padWakeWriter();

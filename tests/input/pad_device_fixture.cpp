@@ -201,7 +201,7 @@ const PadSystemCalls FAKE_SYSTEM = [] {
     };
     s.waitThread = [](PadThreadHandle, uint32_t) { return true; };
     s.terminateThread = [](PadThreadHandle) {};
-    s.closeThread = [](PadThreadHandle) {};
+    s.closeThread = [](PadThreadHandle thread) { world.closedThreads.push_back(thread); };
     s.raiseThreadPriority = [] {};
     s.timerMinPeriod = [](uint32_t* p) {
         *p = 1;

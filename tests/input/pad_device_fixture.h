@@ -65,6 +65,7 @@ struct FakeWorld {
     int preparsedOpen = 0;
     int eventsOpen = 0;
     std::vector<FakeThread> threads;
+    std::vector<void*> closedThreads;
     bool threadStartFails = false;
     uint32_t nowMs = 100000;
     std::vector<uint32_t> sleeps;

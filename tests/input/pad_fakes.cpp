@@ -16,6 +16,11 @@ const HidCalls* installedHid = nullptr;
 const HidCalls& hidCalls() { return *installedHid; }
 void setHidCalls(const HidCalls* calls) { installedHid = calls; }
 void padDiscoveryThread(void*) {}
+void* padTakeThread(int32_t index) {
+    void* thread = padThreads[index];
+    padThreads[index] = nullptr;
+    return thread;
+}
 bool padIsV2(uint16_t vendorId, uint16_t productId) {
     return vendorId == 0x054C && (productId == 0x0CE6 || productId == 0x0DF2);
 }

@@ -88,7 +88,7 @@ TEST_F(PadApiTest, TerminateStopsDiscoveryReadersThenWriterAndForgetsEverything)
     padFakes.threadsEnd = false;  // nothing ends in time: each is terminated
     padTerminate();
     EXPECT_EQ(padFakes.take(), (Log{"neutralAll", "wait 2 5000", "terminate 2", "close 2", "wait 7 5000",
-                                    "terminate 7", "wake", "wait 1 5000", "terminate 1", "close 1"}));
+                                    "terminate 7", "close 7", "wake", "wait 1 5000", "terminate 1", "close 1"}));
     EXPECT_FALSE(padIsInitialized());
     EXPECT_EQ(padThreads[2], nullptr);
     EXPECT_EQ(padDiscoveryRunning.load() | padReadersRunning.load() | padWriterRunning.load(), 0);

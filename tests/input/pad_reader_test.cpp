@@ -321,6 +321,7 @@ TEST_F(PadReaderTest, ReadersStoppingEndsTheLoopAndTheThreadLeavesNoEntry) {
     padReadersRunning.store(1);
     padReaderExit(r);
     EXPECT_EQ(padThreads[0], nullptr) << "removed its own entry";
+    EXPECT_EQ(world.closedThreads, std::vector<void*>{reinterpret_cast<void*>(0x77)}) << "and closed its handle";
 }
 
 }  // namespace
