@@ -9,6 +9,7 @@
 #include "audio/audio_output.h"
 #include "host/game_index.h"
 #include "host/host_context.h"
+#include "host/proc_address_win.h"
 #include "host/window.h"
 #include "host/window_geometry.h"
 #include "host/window_messages.h"
@@ -54,19 +55,14 @@ static EnableNonClientDpiScalingFn enableNonClientDpiScalingFn;
 static STICKYKEYS savedStickyKeys;
 static bool stickyKeysSaved;
 
-template <typename Fn>
-static Fn lookUp(HMODULE module, const char* name) {
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
 void setUpProcess(const CommandLine& cmd) {
     if (!cmd.lowDpi) {
         HMODULE user32 = LoadLibraryA("User32.dll");
         HMODULE shcore = LoadLibraryA("Shcore.dll");
-        auto byContext = lookUp<SetProcessDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext");
-        auto legacy = lookUp<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware");
-        auto byLevel = lookUp<SetProcessDpiAwarenessFn>(shcore, "SetProcessDpiAwareness");
-        enableNonClientDpiScalingFn = lookUp<EnableNonClientDpiScalingFn>(user32, "EnableNonClientDpiScaling");
+        auto byContext = procAddress<SetProcessDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext");
+        auto legacy = procAddress<SetProcessDpiAwareFn>(user32, "SetProcessDPIAware");
+        auto byLevel = procAddress<SetProcessDpiAwarenessFn>(shcore, "SetProcessDpiAwareness");
+        enableNonClientDpiScalingFn = procAddress<EnableNonClientDpiScalingFn>(user32, "EnableNonClientDpiScaling");
         if (byContext)
             byContext(reinterpret_cast<HANDLE>(intptr_t{-3}));  // per-monitor aware
         else if (byLevel)

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host/host_context.h"
+#include "host/proc_address_win.h"
 #include "host/window.h"
 #include "input/controller_poll.h"
 #include "input/input.h"
@@ -83,10 +84,8 @@ void loadXInput() {
     HMODULE module = LoadLibraryA("xinput1_3.dll");
     if (!module) module = LoadLibraryA("xinput9_1_0.dll");
     if (!module) return;
-    input.xinput.getState = reinterpret_cast<uint32_t (*)(uint32_t, XInputPadState*)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "XInputGetState")));
-    input.xinput.setState = reinterpret_cast<uint32_t (*)(uint32_t, XInputVibrationSpeeds*)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "XInputSetState")));
+    input.xinput.getState = procAddress<uint32_t (*)(uint32_t, XInputPadState*)>(module, "XInputGetState");
+    input.xinput.setState = procAddress<uint32_t (*)(uint32_t, XInputVibrationSpeeds*)>(module, "XInputSetState");
 }
 
 void reopenPadPorts() { reopenPadPorts(input); }

@@ -2,6 +2,7 @@
 // and runs without Epic, where the library is absent.
 #include <windows.h>
 
+#include "host/proc_address_win.h"
 #include "online/eos_api.h"
 
 namespace vesk {
@@ -11,7 +12,7 @@ static EosApi api;
 
 template <typename Fn>
 static bool bind(Fn& fn, const char* name) {
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(eosLibrary, name)));
+    fn = procAddress<Fn>(eosLibrary, name);
     return fn != nullptr;
 }
 

@@ -2,6 +2,7 @@
 // starts, and runs without the account link, where they are absent.
 #include <windows.h>
 
+#include "host/proc_address_win.h"
 #include "online/playfab_api.h"
 
 namespace vesk {
@@ -13,7 +14,7 @@ template <typename Fn>
 static bool bind(Fn& fn, const char* name) {
     fn = nullptr;
     for (HMODULE library : libraries)
-        if (!fn) fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+        if (!fn) fn = procAddress<Fn>(library, name);
     return fn != nullptr;
 }
 

@@ -2,13 +2,14 @@
 // that the program starts, and runs without Steam, where the library is absent.
 #include <windows.h>
 
+#include "host/proc_address_win.h"
 #include "online/steam_api.h"
 
 namespace vesk {
 
 template <typename Fn>
 static bool bind(HMODULE library, Fn& fn, const char* name) {
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    fn = procAddress<Fn>(library, name);
     return fn != nullptr;
 }
 

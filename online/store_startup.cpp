@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "host/host_context.h"
+#include "host/proc_address_win.h"
 #include "online/achievements.h"
 #include "online/eos_api.h"
 #include "online/epic_session.h"
@@ -48,9 +49,7 @@ void shutdownEpic() {
 static void openWithShell(const char* url) {
     using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
     static HMODULE shell = LoadLibraryA("shell32.dll");
-    auto shellExecuteEx =
-        shell ? reinterpret_cast<ShellExecuteExFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExA")))
-              : nullptr;
+    auto shellExecuteEx = procAddress<ShellExecuteExFn>(shell, "ShellExecuteExA");
     if (!shellExecuteEx) return;
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;

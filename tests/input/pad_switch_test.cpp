@@ -31,6 +31,14 @@ protected:
     PadDevice* lastStarted() {
         return world.threads.empty() ? nullptr : static_cast<PadDevice*>(world.threads.back().argument);
     }
+    // A discovery pass, then the reader it started for the new pad, started by hand.
+    PadDevice* discoverAndStartReader(PadReader& r) {
+        padDiscoveryPass(d);
+        PadDevice* record = lastStarted();
+        if (!record) return nullptr;
+        world.threads.back().ran = true;
+        return padReaderStart(r, record) ? record : nullptr;
+    }
     PadDiscovery d{};
 };
 
@@ -38,13 +46,10 @@ TEST_F(PadSwitchTest, BluetoothPadPluggedInByUsbMovesToUsbInTheSameSlot) {
     FakeDevice& bt = add(v2BluetoothPad(u"bt", MAC));
     bt.reads.push_back({v2BluetoothReport(1), T0});
     bt.reads.push_back({v2BluetoothReport(2), T0 + 10});
-    padDiscoveryPass(d);
-    PadDevice* record = lastStarted();
+    PadReader r;
+    PadDevice* record = discoverAndStartReader(r);
     ASSERT_NE(record, nullptr);
     const int32_t id = record->deviceId;
-    world.threads.back().ran = true;
-    PadReader r;
-    ASSERT_TRUE(padReaderStart(r, record));
     ASSERT_TRUE(padReaderStep(r));
     PadSlot* slot = slotOf(id);
     ASSERT_NE(slot, nullptr);
@@ -92,13 +97,10 @@ TEST_F(PadSwitchTest, UsbReaderIgnoresTheSwitchUntilItsCableIsPulled) {
     FakeDevice& usb = add(v2UsbPad(u"usb", MAC));
     usb.reads.push_back({v2UsbReport(1), T0});
     usb.reads.push_back({v2UsbReport(2), T0 + 10});
-    padDiscoveryPass(d);
-    PadDevice* record = lastStarted();
-    ASSERT_NE(record, nullptr);
-    world.threads.back().ran = true;
-    const int32_t id = record->deviceId;
     PadReader r;
-    ASSERT_TRUE(padReaderStart(r, record));
+    PadDevice* record = discoverAndStartReader(r);
+    ASSERT_NE(record, nullptr);
+    const int32_t id = record->deviceId;
     FakeDevice& bt = add(v2BluetoothPad(u"bt", MAC));
     bt.reads.push_back({v2BluetoothReport(3), T0 + 100});
     padDiscoveryPass(d);
@@ -176,13 +178,10 @@ TEST_F(PadSwitchTest, FailedMovesGiveThePadUp) {
         SCOPED_TRACE(c.name);
         FakeDevice& usb = add(v2UsbPad(u"usb", MAC));
         usb.reads.push_back({v2UsbReport(1), T0});
-        padDiscoveryPass(d);
-        PadDevice* record = lastStarted();
-        ASSERT_NE(record, nullptr);
-        world.threads.back().ran = true;
-        const int32_t id = record->deviceId;
         PadReader r;
-        ASSERT_TRUE(padReaderStart(r, record));
+        PadDevice* record = discoverAndStartReader(r);
+        ASSERT_NE(record, nullptr);
+        const int32_t id = record->deviceId;
         add(v2BluetoothPad(u"bt", MAC));
         padDiscoveryPass(d);
         ASSERT_EQ(record->switchPath, 1);
@@ -208,13 +207,10 @@ TEST_F(PadSwitchTest, FailedMovesGiveThePadUp) {
 TEST_F(PadSwitchTest, PadWithoutMacOrAlternateIsGivenUp) {
     FakeDevice& usb = add(v2UsbPad(u"usb", MAC));
     usb.reads.push_back({v2UsbReport(1), T0});
-    padDiscoveryPass(d);
-    PadDevice* record = lastStarted();
-    ASSERT_NE(record, nullptr);
-    world.threads.back().ran = true;
-    const int32_t id = record->deviceId;
     PadReader r;
-    ASSERT_TRUE(padReaderStart(r, record));
+    PadDevice* record = discoverAndStartReader(r);
+    ASSERT_NE(record, nullptr);
+    const int32_t id = record->deviceId;
     EXPECT_TRUE(padReaderStep(r));
     std::memset(record->mac, 0, 6);
     padSwitchToWired(record);
