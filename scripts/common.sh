@@ -78,6 +78,12 @@ buildNative() {
   cmake --build --preset native
 }
 
+# Only the tests that run real threads, under ThreadSanitizer.
+buildTsan() {
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan
+}
+
 # A private Wine prefix for one run of the tests or the program, with a
 # persistent wineserver so each process starts in a fraction of a second.
 # "unmanaged" is for Xvfb, which has no window manager: managed windows would
