@@ -7,7 +7,8 @@
 
 #include "audio/music.h"
 #include "audio/music_files.h"
-#include "host/localized_file.h"
+#include "host/game_paths.h"
+#include "host/host_context.h"
 
 namespace vesk {
 
@@ -39,7 +40,7 @@ private:
 class VorbisFiles final : public MusicFiles {
 public:
     bool find(int32_t game, const char* dir, const char* name, const char* ext, char* out) override {
-        return findLocalizedFileForGame(game, dir, name, ext, out) != nullptr;
+        return findLocalizedFile(game, currentLanguage(), dir, name, ext, out, LOCALIZED_PATH_SIZE) != nullptr;
     }
     std::unique_ptr<MusicStream> open(const char* path) override {
         FILE* f = std::fopen(path, "rb");

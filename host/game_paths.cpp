@@ -35,12 +35,9 @@ bool fileOpensForReading(const char* path) {
     return true;
 }
 
-char* findLocalizedFile(int32_t language, const char* dir, const char* name, const char* ext, char* out,
-                        size_t outSize, FileProbe opens) {
+char* findLocalizedFile(int32_t game, int32_t language, const char* dir, const char* name, const char* ext,
+                        char* out, size_t outSize, FileProbe opens) {
     language = validLanguage(language);
-    // One reading of nextGame for all candidates: the audio thread calls this
-    // while the main thread may switch games.
-    const int32_t game = nextGameIndex();
     auto tryPath = [&](const char* folder) {
         char rel[LOCALIZED_NAME_SIZE];
         int n = folder ? std::snprintf(rel, sizeof rel, "%s\\%s\\%s.%s", dir, folder, name, ext)

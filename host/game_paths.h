@@ -9,8 +9,11 @@ namespace vesk {
 
 // A relative path formatted by findLocalizedFile fits in this many bytes.
 constexpr size_t LOCALIZED_NAME_SIZE = 128;
-// The path findLocalizedFile answers: folder digit, backslash, relative path.
+// A path into a game folder: folder digit, backslash, relative path.
 constexpr size_t GAME_PATH_SIZE = LOCALIZED_NAME_SIZE + 2;
+// The buffer every caller of findLocalizedFile gives: what does not fit in
+// it is not found.
+constexpr size_t LOCALIZED_PATH_SIZE = 128;
 
 // Slot 0. The game module supplies the buffer and its size is not known here.
 void makeGamePath(const char* relPath, char* out);
@@ -27,9 +30,10 @@ bool fileOpensForReading(const char* path);
 using FileProbe = bool (*)(const char* path);
 
 // Looks in <dir>\<language folder>, then <dir>, then <dir>\EN (unless the
-// language is English), inside the folder of nextGame. Answers `out` holding
+// language is English), inside the folder of `game` (the service passes
+// nextGame; the music passes the game of its request). Answers `out` holding
 // the path found, or null. A candidate that does not fit counts as not found.
-char* findLocalizedFile(int32_t language, const char* dir, const char* name, const char* ext, char* out,
-                        size_t outSize, FileProbe opens = fileOpensForReading);
+char* findLocalizedFile(int32_t game, int32_t language, const char* dir, const char* name, const char* ext,
+                        char* out, size_t outSize, FileProbe opens = fileOpensForReading);
 
 }  // namespace vesk

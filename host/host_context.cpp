@@ -21,15 +21,15 @@ HostContext hostContext;
 static void writeEmptyString(char* out) { out[0] = '\0'; }
 
 // The language is read on the audio thread too (music lookup).
-static int32_t currentLanguage() {
+int32_t currentLanguage() {
     return std::atomic_ref<int32_t>(hostContext.settings.language).load(std::memory_order_relaxed);
 }
 
 static const char* getLanguageName() { return languageNativeName(currentLanguage()); }
 
-// The games pass a buffer of at least GAME_PATH_SIZE bytes.
+// The games pass 128-byte buffers.
 static char* findLocalizedFileSlot(const char* dir, const char* name, const char* ext, char* out) {
-    return findLocalizedFile(currentLanguage(), dir, name, ext, out, GAME_PATH_SIZE);
+    return findLocalizedFile(nextGameIndex(), currentLanguage(), dir, name, ext, out, LOCALIZED_PATH_SIZE);
 }
 
 uint32_t flagsWord() { return flagsWordOf(hostContext); }

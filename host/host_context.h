@@ -449,6 +449,8 @@ void initHostContext();
 // Slots 0-9, 14-20, 29 and 34: game index, paths, memory, clock, window.
 void publishCoreServices(HostContext& c);
 
+// The settings' language; the audio thread reads it too.
+int32_t currentLanguage();
 // The flags word is read by the audio thread too: go through these.
 uint32_t flagsWord();
 void setFlagsWord(uint32_t flags);

@@ -1,9 +1,15 @@
-// Typed look-up of a function exported by a library loaded at run time.
+// Libraries loaded at run time: loading one from the working folder, and the
+// typed look-up of a function it exports.
 #pragma once
 
 #include <windows.h>
 
 namespace vesk {
+
+// Loads exactly the file at `relPath` under the working folder, by its full
+// path, so the loader's search order cannot pick up another copy (one beside
+// the program, say). Null when it does not load.
+HMODULE loadFromWorkingFolder(const char* relPath);
 
 // Null when the module is null or does not export the name.
 template <typename Fn>

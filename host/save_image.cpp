@@ -22,6 +22,10 @@ struct SaveState {
     // An existing file that could not be read must not be overwritten by the
     // fresh image this run made in its place.
     bool writesBlocked = false;
+    // The image's settings area holds a block older than the live one (none
+    // or not yet upgraded): a write copies the live block first, so the file
+    // never pairs version 60 with it.
+    bool settingsStale = false;
 };
 SaveState state;
 
@@ -60,6 +64,7 @@ void* putSaveSlot(int32_t game, int32_t slot, const void* src) {
 int32_t writeSaveFile() {
     const uint32_t version = SAVE_VERSION;
     std::memcpy(saveImage, &version, 4);
+    if (state.settingsStale) storeLiveSettingsInImage();
     if (state.writesBlocked) return 0;
     SaveLocation where;
     if (!state.files.locate(where)) return 0;
@@ -88,12 +93,14 @@ void resetLiveKeyBindings(int32_t set) { resetKeyBindings(state.ctx->settings, s
 
 void storeLiveSettingsInImage() {
     std::memcpy(saveImage + SAVE_SETTINGS_OFFSET, &state.ctx->settings, sizeof(Settings));
+    state.settingsStale = false;
 }
 
 void loadSaveImage(HostContext& c, const SaveFileSystem& files, int32_t (*detectLanguage)()) {
     state.files = files;
     state.ctx = &c;
     state.writesBlocked = false;
+    state.settingsStale = false;
     c.isSaveFileCurrent = isSaveFileCurrent;
     c.getSaveSlot = getSaveSlot;
     c.putSaveSlot = putSaveSlot;
@@ -122,6 +129,7 @@ void loadSaveImage(HostContext& c, const SaveFileSystem& files, int32_t (*detect
     if (version < SAVE_VERSION) {
         upgradeSettings(c.settings);
         relayoutOldSlots();
+        state.settingsStale = true;
     }
 }
 

@@ -26,6 +26,13 @@ void storeWindowRect(WindowState& s, HostContext& c, const WindowCalls& calls, v
         saveSettingsIfInstalled(c);
 }
 
+void endSizeMove(WindowState& s, HostContext& c) {
+    s.inSizeMove = false;
+    if (!s.rectPendingSave) return;
+    s.rectPendingSave = false;
+    saveSettingsIfInstalled(c);
+}
+
 static intptr_t handleKey(HostContext& c, const WindowCalls& calls, uint32_t msg, uint32_t vk,
                           intptr_t lParam) {
     const int32_t down = (msg == MSG_KEYDOWN || msg == MSG_SYSKEYDOWN) ? 1 : 0;
@@ -112,11 +119,7 @@ intptr_t handleWindowMessage(WindowState& s, HostContext& c, const WindowCalls& 
             s.inSizeMove = true;
             return calls.defaultProc(window, msg, wParam, lParam);
         case MSG_EXITSIZEMOVE:
-            s.inSizeMove = false;
-            if (s.rectPendingSave) {
-                s.rectPendingSave = false;
-                saveSettingsIfInstalled(c);
-            }
+            endSizeMove(s, c);
             return calls.defaultProc(window, msg, wParam, lParam);
         case MSG_ACTIVATE:
             calls.clearInput();

@@ -99,6 +99,12 @@ struct WindowCalls {
 intptr_t handleWindowMessage(WindowState& s, HostContext& c, const WindowCalls& calls, void* window, uint32_t msg,
                              uintptr_t wParam, intptr_t lParam);
 
+// Ends a move or size loop: the rectangle kept during it is saved, once.
+// Called for the loop's end message, and by the pump and the shutdown,
+// which run only outside such a loop: when the end message never came,
+// the rectangle is still saved.
+void endSizeMove(WindowState& s, HostContext& c);
+
 // Keeps Settings.windowRect current while the window is a plain, visible,
 // active window of a running renderer, and has the settings saved.
 void storeWindowRect(WindowState& s, HostContext& c, const WindowCalls& calls, void* window);

@@ -10,6 +10,7 @@
 #include "host/game_index.h"
 #include "host/host_context.h"
 #include "host/proc_address_win.h"
+#include "host/sticky_keys.h"
 #include "host/window.h"
 #include "host/window_geometry.h"
 #include "host/window_messages.h"
@@ -35,6 +36,9 @@ static_assert(SIZE_TYPE_MINIMIZED == SIZE_MINIMIZED && SYSCOMMAND_KEYMENU == SC_
               SYSCOMMAND_SCREENSAVE == SC_SCREENSAVE && SYSCOMMAND_MONITORPOWER == SC_MONITORPOWER);
 static_assert(VKEY_RETURN == VK_RETURN && VKEY_F4 == VK_F4 && VKEY_F6 == VK_F6 && VKEY_F7 == VK_F7 &&
               VKEY_F8 == VK_F8 && VKEY_F11 == VK_F11);
+static_assert(sizeof(StickyKeysRecord) == sizeof(STICKYKEYS) &&
+              offsetof(StickyKeysRecord, size) == offsetof(STICKYKEYS, cbSize) &&
+              offsetof(StickyKeysRecord, flags) == offsetof(STICKYKEYS, dwFlags));
 static_assert(MOUSE_KEYS_BUTTONS == (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
 static_assert(sizeof(MinMaxInfo) == sizeof(MINMAXINFO) &&
               offsetof(MinMaxInfo, minTrackSize) == offsetof(MINMAXINFO, ptMinTrackSize) &&
@@ -52,8 +56,20 @@ static HWND mainWindow;
 static WindowState windowState;
 static WINDOWPLACEMENT savedPlacement;
 static EnableNonClientDpiScalingFn enableNonClientDpiScalingFn;
-static STICKYKEYS savedStickyKeys;
-static bool stickyKeysSaved;
+static StickyKeysGuard stickyKeys;
+
+// Both calls broadcast the change, so other programs see it too.
+static bool readStickyKeys(StickyKeysRecord& out) {
+    STICKYKEYS value = {sizeof value, 0};
+    if (!SystemParametersInfoA(SPI_GETSTICKYKEYS, sizeof value, &value, SPIF_SENDCHANGE)) return false;
+    out = {value.cbSize, value.dwFlags};
+    return true;
+}
+static bool writeStickyKeys(const StickyKeysRecord& in) {
+    STICKYKEYS value = {sizeof value, in.flags};
+    return SystemParametersInfoA(SPI_SETSTICKYKEYS, sizeof value, &value, SPIF_SENDCHANGE) != 0;
+}
+static const StickyKeysCalls STICKY_KEYS_CALLS = {readStickyKeys, writeStickyKeys};
 
 void setUpProcess(const CommandLine& cmd) {
     if (!cmd.lowDpi) {
@@ -70,18 +86,10 @@ void setUpProcess(const CommandLine& cmd) {
         else if (legacy)
             legacy();
     }
-    // Sticky keys would pop up their dialog when a player holds Shift.
-    savedStickyKeys.cbSize = sizeof savedStickyKeys;
-    stickyKeysSaved =
-        SystemParametersInfoA(SPI_GETSTICKYKEYS, sizeof savedStickyKeys, &savedStickyKeys, SPIF_SENDCHANGE);
-    STICKYKEYS off = {sizeof off, 0};
-    SystemParametersInfoA(SPI_SETSTICKYKEYS, sizeof off, &off, SPIF_SENDCHANGE);
+    stickyKeys.switchOff(STICKY_KEYS_CALLS);
 }
 
-void restoreStickyKeys() {
-    if (stickyKeysSaved)
-        SystemParametersInfoA(SPI_SETSTICKYKEYS, sizeof savedStickyKeys, &savedStickyKeys, SPIF_SENDCHANGE);
-}
+void restoreStickyKeys() { stickyKeys.restore(STICKY_KEYS_CALLS); }
 
 static intptr_t defaultProc(void* window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     return DefWindowProcA(static_cast<HWND>(window), msg, wParam, lParam);
@@ -192,6 +200,7 @@ void setWindowCaption(const char* caption) {
 }
 
 void destroyMainWindow() {
+    endSizeMove(windowState, hostContext);
     if (mainWindow) DestroyWindow(mainWindow);
     mainWindow = nullptr;
 }
@@ -203,6 +212,8 @@ void pumpMessages() {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        // A move or size loop runs inside a dispatch: here it is over.
+        if (windowState.inSizeMove) endSizeMove(windowState, hostContext);
         // While minimised every caller waits here; sound keeps flowing
         // because the buffers are reported through this pump.
         if (isQuitRequested() || !windowState.windowMinimized) return;

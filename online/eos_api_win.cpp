@@ -35,7 +35,7 @@ static bool bindAll() {
 
 const EosApi* loadEosApi() {
     if (eosLibrary) return &api;
-    eosLibrary = LoadLibraryA("EOSSDK-Win64-Shipping.dll");
+    eosLibrary = loadFromWorkingFolder("EOSSDK-Win64-Shipping.dll");
     if (eosLibrary && !bindAll()) unloadEosApi();
     return eosLibrary ? &api : nullptr;
 }

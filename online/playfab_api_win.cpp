@@ -38,7 +38,7 @@ const PlayFabApi* loadPlayFabApi() {
     if (state == 0) {
         const char* names[3] = {"libHttpClient.Win32.dll", "PlayFabCore.Win32.dll", "PlayFabServices.Win32.dll"};
         bool loaded = true;
-        for (int i = 0; i < 3; ++i) loaded = (libraries[i] = LoadLibraryA(names[i])) != nullptr && loaded;
+        for (int i = 0; i < 3; ++i) loaded = (libraries[i] = loadFromWorkingFolder(names[i])) != nullptr && loaded;
         state = loaded && bindAll(api) ? 1 : -1;
         if (state < 0) {
             for (HMODULE& library : libraries) {

@@ -37,7 +37,7 @@ const SteamApi* loadSteamApi() {
     static SteamApi api;
     static int state = 0;  // 0 not tried, 1 bound, -1 failed
     if (state == 0) {
-        HMODULE library = LoadLibraryA("steam_api64.dll");
+        HMODULE library = loadFromWorkingFolder("steam_api64.dll");
         state = library && bindAll(library, api) ? 1 : -1;
         if (state < 0 && library) FreeLibrary(library);
     }

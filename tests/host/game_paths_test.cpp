@@ -53,27 +53,30 @@ TEST_F(GamePaths, PrefixIsTheFolderOfNextGame) {
 
 TEST_F(GamePaths, LocalizedLookupOrder) {
     struct Case {
+        const char* what;
         int32_t language;
         int32_t game;
         const char* present;  // "" none
         std::vector<std::string> tried;
         const char* found;    // null: not found
     } cases[] = {
-        {1, 0, "", {"1\\TEXT\\DE\\X.TXT", "1\\TEXT\\X.TXT", "1\\TEXT\\EN\\X.TXT"}, nullptr},
-        {1, 0, "1\\TEXT\\X.TXT", {"1\\TEXT\\DE\\X.TXT", "1\\TEXT\\X.TXT"}, "1\\TEXT\\X.TXT"},
-        {1, 2, "3\\TEXT\\EN\\X.TXT", {"3\\TEXT\\DE\\X.TXT", "3\\TEXT\\X.TXT", "3\\TEXT\\EN\\X.TXT"}, "3\\TEXT\\EN\\X.TXT"},
-        {0, 0, "", {"1\\TEXT\\EN\\X.TXT", "1\\TEXT\\X.TXT"}, nullptr},
-        {19, 1, "2\\TEXT\\CN\\X.TXT", {"2\\TEXT\\CN\\X.TXT"}, "2\\TEXT\\CN\\X.TXT"},
-        {20, 0, "", {"1\\TEXT\\EN\\X.TXT", "1\\TEXT\\X.TXT"}, nullptr},  // outside the table: English
-        {-1, 0, "", {"1\\TEXT\\EN\\X.TXT", "1\\TEXT\\X.TXT"}, nullptr},
+        {"language folder", 2, 0, "1\\TEXT\\FR\\X.TXT", {"1\\TEXT\\FR\\X.TXT"}, "1\\TEXT\\FR\\X.TXT"},
+        {"plain directory", 1, 0, "1\\TEXT\\X.TXT", {"1\\TEXT\\DE\\X.TXT", "1\\TEXT\\X.TXT"}, "1\\TEXT\\X.TXT"},
+        {"English fallback", 1, 2, "3\\TEXT\\EN\\X.TXT", {"3\\TEXT\\DE\\X.TXT", "3\\TEXT\\X.TXT", "3\\TEXT\\EN\\X.TXT"},
+         "3\\TEXT\\EN\\X.TXT"},
+        {"missing everywhere", 1, 0, "", {"1\\TEXT\\DE\\X.TXT", "1\\TEXT\\X.TXT", "1\\TEXT\\EN\\X.TXT"}, nullptr},
+        {"English: no fallback", 0, 0, "", {"1\\TEXT\\EN\\X.TXT", "1\\TEXT\\X.TXT"}, nullptr},
+        {"last language", 19, 1, "2\\TEXT\\CN\\X.TXT", {"2\\TEXT\\CN\\X.TXT"}, "2\\TEXT\\CN\\X.TXT"},
+        {"outside the table: English", 20, 0, "", {"1\\TEXT\\EN\\X.TXT", "1\\TEXT\\X.TXT"}, nullptr},
+        {"negative: English", -1, 0, "", {"1\\TEXT\\EN\\X.TXT", "1\\TEXT\\X.TXT"}, nullptr},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.language);
+        SCOPED_TRACE(k.what);
         tried.clear();
         existing = k.present;
-        setNextGame(k.game);
-        char out[GAME_PATH_SIZE];
-        char* result = findLocalizedFile(k.language, "TEXT", "X", "TXT", out, sizeof out, recordingProbe);
+        setNextGame((k.game + 1) % 3);  // the folder is the caller's, not nextGame's
+        char out[LOCALIZED_PATH_SIZE];
+        char* result = findLocalizedFile(k.game, k.language, "TEXT", "X", "TXT", out, sizeof out, recordingProbe);
         EXPECT_EQ(k.tried, tried);
         if (k.found) {
             EXPECT_EQ(out, result);
@@ -84,25 +87,32 @@ TEST_F(GamePaths, LocalizedLookupOrder) {
     }
 }
 
-TEST_F(GamePaths, CandidatesThatDoNotFitAreNotFound) {
-    char out[GAME_PATH_SIZE + 16];
-    std::memset(out, 'z', sizeof out);
-    // "TEXT\DE\" + name + ".TXT" is 126 bytes with the terminator when the name is 113 long.
-    std::string name(113, 'n');
-    existing = "1\\TEXT\\" + name + ".TXT";
-    EXPECT_EQ(out, findLocalizedFile(1, "TEXT", name.c_str(), "TXT", out, GAME_PATH_SIZE, recordingProbe));
-    EXPECT_EQ(2u, tried.size());
-    // Three more: the two folder candidates no longer fit and are skipped;
-    // nothing is written past the buffer.
-    name += "nnn";
-    tried.clear();
-    std::memset(out, 'z', sizeof out);
-    EXPECT_EQ(nullptr, findLocalizedFile(1, "TEXT", name.c_str(), "TXT", out, GAME_PATH_SIZE, recordingProbe));
-    EXPECT_EQ(std::vector<std::string>{"1\\TEXT\\" + name + ".TXT"}, tried);
-    EXPECT_EQ('z', out[GAME_PATH_SIZE]);
+// The answer is "1\" + the relative path: a relative path of 125 characters
+// fills the 128-byte buffer exactly; 126 and 127 would not fit.
+TEST_F(GamePaths, AnswerNeverPassesTheCallersBuffer) {
+    for (size_t relLength : {125u, 126u, 127u}) {
+        SCOPED_TRACE(relLength);
+        const std::string name(relLength - std::strlen("TEXT\\.TXT"), 'n');
+        existing = "1\\TEXT\\" + name + ".TXT";
+        tried.clear();
+        char out[LOCALIZED_PATH_SIZE + 16];
+        std::memset(out, 'z', sizeof out);
+        char* result = findLocalizedFile(0, 1, "TEXT", name.c_str(), "TXT", out, LOCALIZED_PATH_SIZE, recordingProbe);
+        if (relLength == 125) {
+            EXPECT_EQ(out, result);
+            EXPECT_EQ(existing, out);
+            // The folder candidates are three characters longer and skipped.
+            EXPECT_EQ(std::vector<std::string>{existing}, tried);
+        } else {
+            EXPECT_EQ(nullptr, result);
+            EXPECT_TRUE(tried.empty());
+        }
+        EXPECT_EQ(std::string(16, 'z'), std::string(out + LOCALIZED_PATH_SIZE, 16));
+    }
     // A buffer too small for the game path itself.
+    char out[8];
     tried.clear();
-    EXPECT_EQ(nullptr, findLocalizedFile(0, "TEXT", "X", "TXT", out, 8, recordingProbe));
+    EXPECT_EQ(nullptr, findLocalizedFile(0, 0, "TEXT", "X", "TXT", out, sizeof out, recordingProbe));
     EXPECT_TRUE(tried.empty());
 }
 

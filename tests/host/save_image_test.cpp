@@ -159,10 +159,52 @@ TEST(SaveImage, OldFileIsReLaidAsTheModelSays) {
     EXPECT_EQ(readFixture("old_settings_upgraded.bin"), settingsBytes(ctx.settings));
     ASSERT_EQ(1, ctx.writeSaveFile());
     Bytes want = readFixture("old_save_relaid.bin");
-    want[0] = 60;  // stamped by the write; the settings area stays as read
+    want[0] = 60;  // stamped by the write
+    // A version-60 file must hold the upgraded block, not the one as read.
+    const Bytes upgraded = readFixture("old_settings_upgraded.bin");
+    std::copy(upgraded.begin(), upgraded.end(), want.begin() + SAVE_SETTINGS_OFFSET);
     ASSERT_EQ(want.size(), disk.written.size());
     EXPECT_TRUE(want == disk.written);
     EXPECT_EQ(1, ctx.isSaveFileCurrent());
+}
+
+// A module may call writeSaveFile before anything copied the live settings
+// into the image: the file written must still start the next run with them.
+TEST(SaveImage, WriteSaveFileAloneCarriesTheLiveSettingsToTheNextStart) {
+    struct Case {
+        const char* name;
+        FakeDisk disk;
+    } cases[] = {
+        {"first start", FakeDisk{}},
+        {"version 0", fileOf(imageWithVersion(0))},
+        {"version 59", fileOf(readFixture("old_save.bin"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.disk);
+        const Bytes live = settingsBytes(ctx.settings);
+        ASSERT_EQ(1, ctx.writeSaveFile());
+        EXPECT_EQ(live, Bytes(disk.written.begin() + SAVE_SETTINGS_OFFSET,
+                              disk.written.begin() + SAVE_SETTINGS_OFFSET + sizeof(Settings)));
+        // Once the image holds them, writeSaveFile writes the image as it
+        // stands again: a later change of the live block waits for its save.
+        ctx.settings.brightness += 1;
+        ASSERT_EQ(1, ctx.writeSaveFile());
+        EXPECT_EQ(live, Bytes(disk.written.begin() + SAVE_SETTINGS_OFFSET,
+                              disk.written.begin() + SAVE_SETTINGS_OFFSET + sizeof(Settings)));
+        load(fileOf(disk.written));
+        EXPECT_EQ(live, settingsBytes(ctx.settings));
+    }
+}
+
+// A current file is written exactly as read: its block is the live one's
+// source, and a live change not yet saved stays out of the file.
+TEST(SaveImage, CurrentFileWritesItsImageAsItStands) {
+    const Bytes file = imageWithVersion(60);
+    load(fileOf(file));
+    ctx.settings.brightness += 1;
+    ASSERT_EQ(1, ctx.writeSaveFile());
+    EXPECT_TRUE(file == disk.written);
 }
 
 TEST(SaveImage, UnreadableFileIsNeverOverwritten) {

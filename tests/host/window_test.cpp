@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_context.h"
+#include "host/sticky_keys.h"
 #include "host/window_geometry.h"
 #include "host/window_messages.h"
 #include "input/input.h"
@@ -400,6 +401,65 @@ TEST_F(WindowMessages, DraggingSavesOnceWhenTheMoveEnds) {
     currentRect[0] = 99;
     send(MSG_MOVE);
     EXPECT_EQ(99, c.settings.windowRect[0]);
+}
+
+// A loop whose end message never comes (the window lost its capture, say):
+// the pump or the shutdown still saves what the loop kept, once.
+TEST_F(WindowMessages, MoveLoopWithoutItsEndMessageStillSavesOnce) {
+    running();
+    send(MSG_ENTERSIZEMOVE);
+    currentRect[0] = 77;
+    send(MSG_MOVE);
+    take();
+    endSizeMove(s, c);
+    EXPECT_EQ(Events{"saveSettings"}, take());
+    endSizeMove(s, c);
+    send(MSG_EXITSIZEMOVE);  // a late end message finds nothing to save
+    EXPECT_EQ(Events{DEFAULT + std::to_string(MSG_EXITSIZEMOVE)}, take());
+    // The loop is over: the next move is saved at once.
+    currentRect[0] = 78;
+    send(MSG_MOVE);
+    EXPECT_EQ(Events{"saveSettings"}, take());
+}
+
+struct StickyKeysFake {
+    bool readable = true;
+    StickyKeysRecord setting{8, 0x1FF};
+    int writes = 0;
+};
+StickyKeysFake sticky;
+bool fakeReadSticky(StickyKeysRecord& out) {
+    if (!sticky.readable) return false;
+    out = sticky.setting;
+    return true;
+}
+bool fakeWriteSticky(const StickyKeysRecord& in) {
+    ++sticky.writes;
+    sticky.setting = in;
+    return true;
+}
+const StickyKeysCalls STICKY_CALLS = {fakeReadSticky, fakeWriteSticky};
+
+TEST(StickyKeys, OffForTheRunAndThePlayersSettingBackOnce) {
+    sticky = StickyKeysFake{};
+    StickyKeysGuard guard;
+    guard.switchOff(STICKY_CALLS);
+    EXPECT_EQ(0u, sticky.setting.flags);
+    EXPECT_EQ(8u, sticky.setting.size);
+    guard.restore(STICKY_CALLS);
+    guard.restore(STICKY_CALLS);
+    EXPECT_EQ(0x1FFu, sticky.setting.flags);
+    EXPECT_EQ(2, sticky.writes);
+}
+
+TEST(StickyKeys, UnreadableSettingIsNeitherChangedNorRestored) {
+    sticky = StickyKeysFake{};
+    sticky.readable = false;
+    StickyKeysGuard guard;
+    guard.switchOff(STICKY_CALLS);
+    guard.restore(STICKY_CALLS);
+    EXPECT_EQ(0, sticky.writes);
+    EXPECT_EQ(0x1FFu, sticky.setting.flags);
 }
 
 }  // namespace

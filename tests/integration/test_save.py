@@ -90,6 +90,35 @@ class PatchPassWrite(unittest.TestCase):
         self.assertTrue(bytes(data) == image)
 
 
+class WriteSaveFileAlone(unittest.TestCase):
+    """A module that calls only writeSaveFile, on a first start and after a
+    file older than format 60 (no patch pass writes before it): the next
+    start runs with the settings the first one had."""
+    FLAGS = slice(4, 8)
+    BINDINGS = slice(0x38, 0x38 + 2 * 168)
+
+    def test_next_start_has_the_fresh_or_upgraded_settings(self):
+        old = windowed(oracle.old_fixture())
+        for name, placed, want in (("first start", None, oracle.fresh_settings(0)),
+                                   ("format 59", old, oracle.upgrade(old[SETTINGS_AT:SETTINGS_END]))):
+            with self.subTest(name), Collection(scenario="writesave") as c:
+                if placed:
+                    place(c, placed)
+                r = c.run()
+                self.assertEqual(0, r.returncode, r.stderr)
+                self.assertEqual(["writeSaveFile current=0 result=1"], r.lines("writeSaveFile"))
+                image = c.save_file.read_bytes()
+                self.assertEqual(60, struct.unpack_from("<I", image)[0])
+                self.assertEqual(want, image[SETTINGS_AT:SETTINGS_END])
+                os.remove(c.root / "vesk_test.log")
+                c.env["VESK_SCENARIO"] = "context"
+                r = c.run()
+                self.assertEqual(0, r.returncode, r.stderr)
+                live = parse_record(r)[RECORD_SETTINGS:RECORD_SETTINGS + oracle.SETTINGS_SIZE]
+                self.assertEqual(want[self.FLAGS], live[self.FLAGS])
+                self.assertEqual(want[self.BINDINGS], live[self.BINDINGS])
+
+
 def windowed(image):
     """The image with the fullscreen switch off: going fullscreen at start-up
     saves the settings, which these tests do not want to see."""

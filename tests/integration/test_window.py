@@ -166,6 +166,61 @@ class Keys(unittest.TestCase):
                     self.assertGreaterEqual(ticks, 29)
 
 
+class StartUpPlacement(unittest.TestCase):
+    """Where the window comes up: fullscreen as the settings say, or at the
+    saved rectangle unless the command line gives both sizes."""
+    SAVED = (100, 50, 900, 600)  # x, y, width, height of the whole window
+
+    @classmethod
+    def setUpClass(cls):
+        cls.screen = OwnScreen("1920x1080x24")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.screen.stop()
+
+    def start(self, c, *args):
+        c.start(*args)
+        render = c.wait_for_log("^render ")
+        # Wait for the placement to settle, then read it.
+        got = wait_for_geometry(self.screen)
+        time.sleep(0.5)
+        got = wait_for_geometry(self.screen)
+        c.go(0, "end")
+        self.assertEqual(0, c.wait().returncode)
+        return render, got
+
+    def settings_with(self, c, fullscreen, rect):
+        c.place_windowed_save()
+        image = bytearray(c.save_file.read_bytes())
+        struct.pack_into("<i4i", image, 4 + 0x10, fullscreen, *rect)
+        c.save_file.write_bytes(bytes(image))
+
+    def test_first_start_and_a_fullscreen_save_cover_the_screen(self):
+        for placed in (False, True):
+            with self.subTest(save=placed), Collection(scenario="window", env=self.screen.env) as c:
+                if placed:
+                    self.settings_with(c, 1, (0, 0, 0, 0))
+                _, got = self.start(c)
+                self.assertEqual((0, 0, 1920, 1080), got)
+
+    def test_saved_rectangle_unless_both_sizes_are_given(self):
+        x, y, w, h = self.SAVED
+        cases = (((), True), (("-width", "800"), True), (("-height", "600"), True),
+                 (("-width", "800", "-height", "600"), False))
+        for args, restored in cases:
+            with self.subTest(args=args), Collection(scenario="window", env=self.screen.env) as c:
+                self.settings_with(c, 0, (x, y, x + w, y + h))
+                render, got = self.start(c, *args)
+                if restored:
+                    self.assertEqual(self.SAVED, got)
+                else:
+                    self.assertEqual("render 800 600", render)
+                    self.assertNotEqual((x, y), got[:2])
+                    side = (got[2] - 800) // 2
+                    self.assertEqual((1920 - got[2]) // 2 - side, got[0], "centred")
+
+
 def program_pid(c):
     """The program's process, found by its environment."""
     for proc in Path("/proc").iterdir():
