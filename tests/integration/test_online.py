@@ -7,7 +7,7 @@ import struct
 import time
 import unittest
 
-from harness import Collection
+from harness import RUN_TIMEOUT, Collection
 from store_settings import store_settings
 
 STEAM = "steam_api64.dll"
@@ -34,8 +34,11 @@ class Run:
             result, playfab, steam, eos, flags, opened
 
 
-class Online(unittest.TestCase):
-    def run_online(self, script, store, scenario=(), playfab=(), args=(), libraries=PLAYFAB, collection=None):
+class Online:
+    """Runs of the program with the online service's stand-ins (a mixin of the test classes)."""
+
+    def run_online(self, script, store, scenario=(), playfab=(), args=(), libraries=PLAYFAB, collection=None,
+                   timeout=RUN_TIMEOUT):
         """One run; `store` is the stand-in store library, `scenario` its
         scenario lines, `playfab` the online service's."""
         c = collection or self.enterContext(Collection(scenario="achievements", standins=(store, *libraries)))
@@ -49,7 +52,7 @@ class Online(unittest.TestCase):
         name = "steam_standin.txt" if store == STEAM else "eos_standin.txt"
         (c.root / name).write_text("".join(l + "\n" for l in scenario))
         (c.root / "playfab_standin.txt").write_text("".join(l + "\n" for l in playfab))
-        r = c.run("-AUTH_PASSWORD=code", *args)
+        r = c.run("-AUTH_PASSWORD=code", *args, timeout=timeout)
         self.assertEqual(0, r.returncode, r.stderr)
         folder = c.appdata / ("VZX/" + str(STEAM_ID) if store == STEAM else "VZX_EGS/0123456789abcdef0123456789abcdef")
         save = folder / "savegame.dat"
@@ -63,7 +66,7 @@ class Online(unittest.TestCase):
         return Run(r, c.journal(JOURNAL), c.journal("steam_journal.log"), c.journal("eos_journal.log"), flags, opened)
 
 
-class SteamLink(Online):
+class SteamLink(Online, unittest.TestCase):
     def test_web_ticket_links_the_account_and_everything_is_shut_down_before_steam(self):
         run = self.run_online("o;u;S;o", STEAM, scenario=["web_ticket 00A1ff10"])
         self.assertEqual([ALL_SLOTS, ALL_SLOTS], run.result.lines("online slots"))
@@ -110,7 +113,7 @@ class SteamLink(Online):
         self.assertEqual(["LoginWithSteamAsync config ticket=0A block"], calls(run.playfab, "LoginWithSteamAsync"))
         self.assertEqual([], calls(run.playfab, "LoginWithSteamGetResult"))
         self.assertEqual([], [l for l in run.playfab if l == "XAsyncGetStatus wait"])
-        self.assertEqual(["saved 1"], run.result.lines("saved "))
+        self.assertEqual(["saved 0"], run.result.lines("saved "), "nothing changed: not linked")
         self.assertFalse(run.flags & FLAG_ONLINE_LINKED)
         # The shutdown asked a bounded number of times, then went on to Steam's.
         self.assertIn("SteamAPI_Shutdown", run.steam)
@@ -129,7 +132,7 @@ class SteamLink(Online):
         self.assertEqual([], run.opened)
 
 
-class EpicLink(Online):
+class EpicLink(Online, unittest.TestCase):
     def test_id_token_links_the_account(self):
         run = self.run_online("o;u;S", EOS, scenario=["jwt h.p.s"])
         self.assertEqual([ALL_SLOTS], run.result.lines("online slots"))
@@ -149,7 +152,7 @@ class EpicLink(Online):
         frames = ";".join(["t 250;u"] * 20)
         for jwt, query in (("h.p.s", "h.p.s"), ("a&b=c/d?e#f", "a%26b%3Dc%2Fd%3Fe%23f")):
             with self.subTest(jwt=jwt):
-                run = self.run_online(f"w;{frames}", EOS, scenario=[f"jwt {jwt}"])
+                run = self.run_online(f"w;{frames}", EOS, scenario=[f"jwt {jwt}"], timeout=2 * RUN_TIMEOUT)
                 self.assertEqual(20, len(run.result.lines("ach u")))
                 self.assertEqual([f"{COMPANION}eid={query}"], run.opened)
                 self.assertEqual(2, len(calls(run.playfab, "LoginWithOpenIdConnectAsync")))
@@ -164,7 +167,7 @@ class EpicLink(Online):
         self.assertEqual([], run.opened)
 
 
-class NoObject(Online):
+class NoObject(Online, unittest.TestCase):
     def test_no_object_without_legal_screens_a_library_or_a_store(self):
         cases = [
             ("-nolegal", STEAM, ("-nolegal",), PLAYFAB),

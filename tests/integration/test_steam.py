@@ -132,7 +132,7 @@ class Steam(unittest.TestCase):
         scenario = [f"stat {stat(27)} 30", f"fail_read {stat(27)}"]
         _, journal, _ = self.run_steam("u;s 0 1;s 60 2;u;u", scenario=scenario)
         self.assertEqual(290, len(calls(journal, "GetAchievement")), "only the failing key is read again")
-        self.assertEqual([f"SetAchievement {STATS} {achievement(0)}"], calls(journal, "SetAchievement"))
+        self.assertEqual([f"SetAchievement {STATS} {achievement(i)}" for i in (0, 60)], calls(journal, "SetAchievement"))
         values = {60: 2}
         self.assertEqual([f"SetStatInt32 {STATS} {stat(i)} {values.get(i, 0)}" for i in PROGRESS if i != 27],
                          calls(journal, "SetStatInt32"), "never read: not written over the store's 30")
