@@ -84,20 +84,6 @@ class Epic(unittest.TestCase):
                 self.assertEqual(["VZX/savegame.dat"], saves)
                 self.assertEqual(["EOS_Platform_Release", "EOS_Shutdown"], journal[-2:])
 
-    def test_a_login_that_never_answers_gives_up_after_its_bound_and_the_game_runs(self):
-        began = time.monotonic()
-        r, journal, saves = self.run_epic("u;s 0 1;u", scenario=["auth_silent"], timeout=150)
-        took = time.monotonic() - began
-        self.assertEqual(["ach u", "ach s 0 1", "ach u"], r.lines("ach "), "the game's frames ran")
-        self.assertGreaterEqual(took, 30, "the login is given 30 s")
-        ticks = len(calls(journal, "EOS_Platform_Tick"))
-        self.assertLessEqual(ticks, 301, "one tick per 100 ms, then no more")
-        self.assertEqual([], calls(journal, "EOS_Connect_Login"))
-        self.assertEqual([], calls(journal, "EOS_Achievements_UnlockAchievements"))
-        self.assertEqual(["VZX/savegame.dat"], saves)
-        self.assertEqual(["EOS_UI_RemoveNotifyDisplaySettingsUpdated 11", "EOS_Platform_Release", "EOS_Shutdown"],
-                         journal[-3:])
-
     def test_sdk_that_does_not_start_is_left_alone(self):
         for scenario in (["initialize 1"], ["no_platform"]):
             with self.subTest(scenario):
@@ -127,6 +113,25 @@ class Epic(unittest.TestCase):
         r, _, _ = self.run_epic("m 1;u;k;u;k;m 5;u;k;u;k", scenario=scenario)
         self.assertEqual(["look 1 overlay 0", "look 0 overlay 1", "look 0 overlay 1", "look 1 overlay 0"],
                          r.lines("look "), "a second exclusive-input notice keeps what the first saved")
+
+
+class SilentLogin(unittest.TestCase):
+    """A class of its own: its run lasts the whole 30 s bound."""
+    run_epic = Epic.run_epic
+
+    def test_a_login_that_never_answers_gives_up_after_its_bound_and_the_game_runs(self):
+        began = time.monotonic()
+        r, journal, saves = self.run_epic("u;s 0 1;u", scenario=["auth_silent"], timeout=150)
+        took = time.monotonic() - began
+        self.assertEqual(["ach u", "ach s 0 1", "ach u"], r.lines("ach "), "the game's frames ran")
+        self.assertGreaterEqual(took, 30, "the login is given 30 s")
+        ticks = len(calls(journal, "EOS_Platform_Tick"))
+        self.assertLessEqual(ticks, 301, "one tick per 100 ms, then no more")
+        self.assertEqual([], calls(journal, "EOS_Connect_Login"))
+        self.assertEqual([], calls(journal, "EOS_Achievements_UnlockAchievements"))
+        self.assertEqual(["VZX/savegame.dat"], saves)
+        self.assertEqual(["EOS_UI_RemoveNotifyDisplaySettingsUpdated 11", "EOS_Platform_Release", "EOS_Shutdown"],
+                         journal[-3:])
 
 
 if __name__ == "__main__":
