@@ -13,6 +13,13 @@ int32_t tickRate(const HostContext& c) {
     return c.devTickRate > 0 ? c.devTickRate : TICKS_PER_SECOND;
 }
 
+int64_t sourceMs(const ClockSource& source) {
+    int64_t frequency = source.frequency();
+    if (frequency <= 0) frequency = 1;
+    const int64_t c = source.counter();
+    return (c / frequency) * 1000 + (c % frequency) * 1000 / frequency;
+}
+
 void FrameClock::start() {
     frequency_ = source_.frequency();
     if (frequency_ <= 0) frequency_ = 1;

@@ -21,6 +21,10 @@ struct ClockSource {
     void (*sleepMs)(uint32_t ms);
 };
 
+// Milliseconds on a source's own counter (no base): for deadlines and
+// intervals outside the frame clock.
+int64_t sourceMs(const ClockSource& source);
+
 class FrameClock {
 public:
     explicit FrameClock(const ClockSource& source) : source_(source) {}
@@ -60,6 +64,8 @@ private:
 int32_t tickRate(const HostContext& c);
 
 // The run's clock (clock_win.cpp).
+// The performance counter and Sleep, for waits on parties outside the program.
+const ClockSource& runClockSource();
 // Start-up step 4: 1 ms timer resolution for the run, counter frequency and base.
 void startClock();
 // Slots 14, 20, 29, 34.

@@ -20,7 +20,10 @@ static int64_t performanceFrequency() {
 
 static void sleepMs(uint32_t ms) { Sleep(ms); }
 
-static FrameClock runClock({performanceCounter, performanceFrequency, sleepMs});
+static const ClockSource runSource{performanceCounter, performanceFrequency, sleepMs};
+static FrameClock runClock(runSource);
+
+const ClockSource& runClockSource() { return runSource; }
 
 void startClock() {
     // Never ended: the 1 ms resolution holds for the whole run, for the sleeps.

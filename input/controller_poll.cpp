@@ -69,10 +69,11 @@ int32_t deadZoneOf(const HostContext& c) {
     return static_cast<int32_t>((c.settings.flags & FLAGS_DEAD_ZONE) >> FLAGS_DEAD_ZONE_SHIFT);
 }
 
-// Stick bytes are 0x80-centred with y growing downward. A centred y byte
-// reads 0, so y is 128 - byte, capped at 127.
+// Stick bytes are 0x80-centred with y growing downward. y is 127 - byte, so
+// both ends reach full deflection (byte 0: 127, byte 255: -128); the centre
+// byte 0x80 would read -1 and reads 0.
 int32_t byteX(uint8_t b) { return b - 128; }
-int32_t byteY(uint8_t b) { return std::min(128 - b, 127); }
+int32_t byteY(uint8_t b) { return b == 0x80 ? 0 : 127 - b; }
 
 PadReading readLibraryPad(InputSystem& in, int32_t handle, int32_t zone) {
     PadReading r;

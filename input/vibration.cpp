@@ -95,12 +95,15 @@ void advanceVibration(InputSystem& in) {
     setMotors(in, e[1].level, e[0].level);
 }
 
+// The motors of the pad that gave the input: an XInput pad that Steam Input
+// types as a PlayStation or Switch pad is still driven through XInput.
 void setMotors(InputSystem& in, int32_t large, int32_t small) {
     const HostContext& c = in.context;
     large = clampLevel(large);
     small = clampLevel(small);
-    switch (c.inputDevice) {
-        case INPUT_DEVICE_XINPUT: {
+    if (c.inputDevice < INPUT_DEVICE_XINPUT || c.inputDevice > INPUT_DEVICE_SWITCH) return;  // keyboard
+    switch (in.activeSource) {
+        case PadSource::XINPUT: {
             if (!in.xinput.getState || !in.xinput.setState) return;
             const auto user = static_cast<uint32_t>(in.activeXInputPad);
             XInputPadState state{};
@@ -110,8 +113,7 @@ void setMotors(InputSystem& in, int32_t large, int32_t small) {
             in.xinput.setState(user, &speeds);
             return;
         }
-        case INPUT_DEVICE_PS5:
-        case INPUT_DEVICE_PS4: {
+        case PadSource::LIBRARY: {
             const int32_t handle = in.padHandles[in.activePad];
             if (!in.pads || handle < 0) return;
             if (in.pads->readState(handle, &in.padStateBuffer) != 0 || !in.padStateBuffer.connected) return;
@@ -121,7 +123,7 @@ void setMotors(InputSystem& in, int32_t large, int32_t small) {
             return;
         }
         default:
-            return;  // keyboard, or a pad without a motor path
+            return;  // no pad has given input yet
     }
 }
 

@@ -1,19 +1,22 @@
-// The achievement table and the progress statistics. The store keys below are
-// PLACEHOLDERS in the store's key format (prefix by game part, upper case,
-// digits and underscores); the keys configured for the product in each store
-// replace them. Thresholds and record positions are the product's own.
+// The achievement table and the progress statistics. The store keys come from
+// the build's key file (VESK_ACHIEVEMENT_KEYS_FILE, checked when the build is
+// configured); thresholds and record positions are the product's own.
 #include <array>
 #include <cstddef>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
+#include "achievement_keys.h"
 #include "online/achievements.h"
 
 namespace vesk {
 namespace {
 
-constexpr int KEY_SIZE = 24;
+static_assert(std::size(ACHIEVEMENT_KEYS) == ACHIEVEMENT_COUNT);
+static_assert(std::size(PROGRESS_STAT_KEYS) == PROGRESS_STAT_COUNT);
 
-constexpr const char* prefixFor(int index) {
+constexpr std::string_view prefixFor(int index) {
     if (index <= 100) return "VZ1_";
     if (index <= 167) return "VZ2_";
     if (index <= 191) return "VZ2G_";
@@ -21,28 +24,6 @@ constexpr const char* prefixFor(int index) {
     if (index <= 274) return "VZ3G_";
     return "VZX_CR_";
 }
-
-// "<prefix><kind>_<three digits>", e.g. "VZ2G_ACHIEVEMENT_170".
-constexpr std::array<char, KEY_SIZE> placeholderKey(const char* kind, int index) {
-    std::array<char, KEY_SIZE> key{};
-    int n = 0;
-    for (const char* p = prefixFor(index); *p; ++p) key[n++] = *p;
-    for (const char* p = kind; *p; ++p) key[n++] = *p;
-    key[n++] = '_';
-    key[n++] = static_cast<char>('0' + index / 100);
-    key[n++] = static_cast<char>('0' + index / 10 % 10);
-    key[n++] = static_cast<char>('0' + index % 10);
-    return key;
-}
-
-template <std::size_t... I>
-constexpr std::array<std::array<char, KEY_SIZE>, sizeof...(I)> keysFor(const char* kind, std::index_sequence<I...>) {
-    return {placeholderKey(kind, static_cast<int>(I))...};
-}
-
-constexpr auto ACHIEVEMENT_KEYS = keysFor("ACHIEVEMENT", std::make_index_sequence<ACHIEVEMENT_COUNT>());
-constexpr auto STAT_KEYS = keysFor("STAT", std::make_index_sequence<ACHIEVEMENT_COUNT>());
-
 // Records whose threshold is not 1: {record, threshold}.
 constexpr int32_t THRESHOLDS[][2] = {
     {5, 14},   {6, 15},   {7, 7},    {8, 9},    {27, 36},  {33, 51},  {46, 11},  {50, 18},  {53, 6},   {60, 2},
@@ -59,7 +40,7 @@ constexpr int32_t thresholdOf(int index) {
 
 template <std::size_t... I>
 constexpr std::array<AchievementRecord, sizeof...(I)> makeTable(std::index_sequence<I...>) {
-    return {AchievementRecord{static_cast<int32_t>(I), ACHIEVEMENT_KEYS[I].data(), 0, thresholdOf(I)}...};
+    return {AchievementRecord{static_cast<int32_t>(I), ACHIEVEMENT_KEYS[I], 0, thresholdOf(I)}...};
 }
 
 }  // namespace
@@ -68,11 +49,20 @@ constexpr std::array<AchievementRecord, sizeof...(I)> makeTable(std::index_seque
 std::array<AchievementRecord, ACHIEVEMENT_COUNT> achievementTable =
     makeTable(std::make_index_sequence<ACHIEVEMENT_COUNT>());
 
-const ProgressStat progressStats[PROGRESS_STAT_COUNT] = {
-    {27, STAT_KEYS[27].data()},   {60, STAT_KEYS[60].data()},   {64, STAT_KEYS[64].data()},
-    {61, STAT_KEYS[61].data()},   {142, STAT_KEYS[142].data()}, {209, STAT_KEYS[209].data()},
-    {226, STAT_KEYS[226].data()}, {238, STAT_KEYS[238].data()}, {239, STAT_KEYS[239].data()},
-    {273, STAT_KEYS[273].data()}, {278, STAT_KEYS[278].data()}, {286, STAT_KEYS[286].data()},
+constexpr ProgressStat progressStats[PROGRESS_STAT_COUNT] = {
+    {27, PROGRESS_STAT_KEYS[0]},   {60, PROGRESS_STAT_KEYS[1]},   {64, PROGRESS_STAT_KEYS[2]},
+    {61, PROGRESS_STAT_KEYS[3]},   {142, PROGRESS_STAT_KEYS[4]},  {209, PROGRESS_STAT_KEYS[5]},
+    {226, PROGRESS_STAT_KEYS[6]},  {238, PROGRESS_STAT_KEYS[7]},  {239, PROGRESS_STAT_KEYS[8]},
+    {273, PROGRESS_STAT_KEYS[9]},  {278, PROGRESS_STAT_KEYS[10]}, {286, PROGRESS_STAT_KEYS[11]},
 };
+
+// The key file's checker keeps the statistics' order too: a key under
+// another game part's prefix means the two went apart.
+constexpr bool statKeysMatchTheirParts() {
+    for (const ProgressStat& stat : progressStats)
+        if (!std::string_view(stat.apiKey).starts_with(prefixFor(stat.statIndex))) return false;
+    return true;
+}
+static_assert(statKeysMatchTheirParts());
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #include "online/achievements.h"
 
 #include "host/host_context.h"
+#include "online/online_link.h"
 
 namespace vesk {
 
@@ -14,7 +15,12 @@ void unlockReachedAchievements(Achievements& achievements) {
     }
 }
 
-static void updateAchievements() { currentAchievements->update(); }
+// The frame's store work: the store object's, then the online link's
+// logins and companion page, which never hold the frame up.
+static void updateAchievements() {
+    currentAchievements->update();
+    pollOnlineLink();
+}
 
 static void setAchievementStat(int32_t index, int32_t value) {
     if (index < 0 || index >= ACHIEVEMENT_COUNT) return;

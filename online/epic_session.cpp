@@ -28,7 +28,9 @@ void fail() { eosLoginState = EOS_LOGIN_FAILED; }
 void onEosOverlayChanged(const EosUiDisplaySettingsInfo* info) {
     if (!context) return;
     if (info->exclusiveInput) {
-        savedMouseLook = context->mouseLook;
+        // A second notification while the overlay holds the input would
+        // save the 0 set here and lose mouse look for good.
+        if (!context->overlayActive) savedMouseLook = context->mouseLook;
         context->mouseLook = 0;
         context->overlayActive = 1;
     } else if (!info->visible) {
@@ -50,11 +52,8 @@ void onEosUserReady(EosHandle productUserId) {
 
 void eosConnectLogin();
 
-// Only an expiry of the player's own product user starts a new login.
-void onEosAuthExpired(const EosConnectAuthExpirationInfo* info) {
-    if (!egsAchievements || info->localUserId != egsAchievements->productUserId) return;
-    eosConnectLogin();
-}
+// The host logs one user in, so every expiry is that user's: log in again.
+void onEosAuthExpired(const EosConnectAuthExpirationInfo*) { eosConnectLogin(); }
 
 // A success without a user is no login.
 void onEosUserCreated(const EosConnectCreateUserInfo* info) {
@@ -122,7 +121,7 @@ EpicPlatformIds epicPlatformIds(EpicEnvironment environment) {
 }
 
 bool startEpicSession(const EosApi& eos, HostContext& c, const std::string& exchangeCode, EpicEnvironment environment,
-                      void (*pause)()) {
+                      const ClockSource& clock) {
     EosInitializeOptions init{};
     init.apiVersion = EOS_INITIALIZE_VERSION;
     init.productName = PRODUCT_NAME;
@@ -161,9 +160,13 @@ bool startEpicSession(const EosApi& eos, HostContext& c, const std::string& exch
     login.credentials = &credentials;
     eos.EOS_Auth_Login(eos.EOS_Platform_GetAuthInterface(platform), &login, nullptr, onEosAuthLogin);
 
+    const int64_t deadline = sourceMs(clock) + EOS_LOGIN_WAIT_MS;
     while (eosLoginState == EOS_LOGIN_PENDING) {
         eos.EOS_Platform_Tick(platform);
-        pause();
+        clock.sleepMs(EOS_LOGIN_TICK_MS);
+        // Given up, the login cannot finish later: without a user the
+        // platform is not ticked again.
+        if (eosLoginState == EOS_LOGIN_PENDING && sourceMs(clock) >= deadline) fail();
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/clock.h"
 #include "host/command_line.h"
 #include "online/eos_api.h"
 
@@ -28,12 +29,18 @@ struct EpicPlatformIds {
 // The build's sandbox and deployment ids of an environment.
 EpicPlatformIds epicPlatformIds(EpicEnvironment environment);
 
+// The start-up login ticks the platform this often...
+constexpr uint32_t EOS_LOGIN_TICK_MS = 100;
+// ...and gives up after this long: a login that never answers would keep the
+// window from ever showing. The run then goes on as after a failed login.
+constexpr uint32_t EOS_LOGIN_WAIT_MS = 30000;
+
 // Initialises the SDK, creates the platform, registers the overlay
-// notification and logs in with the exchange code, ticking the platform and
-// calling `pause` (100 ms in the program) until the login chain settled.
+// notification and logs in with the exchange code, ticking the platform
+// until the login chain settled or EOS_LOGIN_WAIT_MS passed on `clock`.
 // False when the SDK did not initialise or no platform came: Epic is off.
 bool startEpicSession(const EosApi& api, HostContext& c, const std::string& exchangeCode,
-                      EpicEnvironment environment, void (*pause)());
+                      EpicEnvironment environment, const ClockSource& clock);
 // Notifications removed, achievements object freed, platform released, SDK
 // shut down; nothing when no session started.
 void stopEpicSession();

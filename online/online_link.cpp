@@ -13,6 +13,7 @@ namespace vesk {
 
 PlayFabHelperBase* onlineHelper = nullptr;
 static const PlayFabApi* playFab = nullptr;
+static const ClockSource* linkClock = nullptr;
 
 constexpr const char* STEAM_WEB_TICKET_IDENTITY = "AzurePlayFab";
 constexpr const char* EPIC_CONNECTION_ID = "Epic";
@@ -58,10 +59,44 @@ std::string steamTicketHex(const uint8_t* ticket, int32_t size) {
     return text;
 }
 
-void PlayFabHelperBase::finishLogin(PfAsyncBlock& block, GetLoginResultFn getResult) {
-    pf.XAsyncGetStatus(&block, true);
+// Calls given up while still out: the SDK may yet write to their blocks, so
+// they stay allocated (and reachable) for the rest of the run.
+static PlayFabHelperBase::PendingCall* callsGivenUp = nullptr;
+
+static void giveUp(PlayFabHelperBase::PendingCall* call) {
+    call->next = callsGivenUp;
+    callsGivenUp = call;
+}
+
+PlayFabHelperBase::~PlayFabHelperBase() {
+    if (!pendingLogin) return;
+    if (pf.XAsyncGetStatus(&pendingLogin->block, false) == PF_E_PENDING)
+        giveUp(pendingLogin);
+    else
+        delete pendingLogin;
+}
+
+PlayFabHelperBase::PendingCall* PlayFabHelperBase::newLogin(GetLoginResultFn getResult) {
+    if (pendingLogin) return nullptr;
+    return new PendingCall{PfAsyncBlock{}, getResult, nullptr};
+}
+
+void PlayFabHelperBase::loginStarted(PendingCall* login, PfResult started) {
+    if (started != PF_OK) {
+        delete login;
+        return;
+    }
+    pendingLogin = login;
+    finishLogin();
+}
+
+void PlayFabHelperBase::finishLogin() {
+    if (!pendingLogin || pf.XAsyncGetStatus(&pendingLogin->block, false) == PF_E_PENDING) return;
     PfEntityHandle got = nullptr;
-    if (getResult(&block, &got, 0, nullptr, nullptr, nullptr) != PF_OK || !got) return;
+    const PfResult result = pendingLogin->getResult(&pendingLogin->block, &got, 0, nullptr, nullptr, nullptr);
+    delete pendingLogin;
+    pendingLogin = nullptr;
+    if (result != PF_OK || !got) return;
     if (entity) pf.PFEntityCloseHandle(entity);
     entity = got;
     setFlagsWordOf(context, flagsWordOf(context) | FLAG_ONLINE_LINKED);
@@ -78,9 +113,9 @@ static void overlayHandler(void* owner, const void* data) {
     static_cast<SteamPlayFabHelper*>(owner)->onGameOverlayActivated(*static_cast<const SteamGameOverlayActivated*>(data));
 }
 
-SteamPlayFabHelper::SteamPlayFabHelper(const PlayFabApi& pf, HostContext& c, const SteamApi& steam, void* steamUser,
-                                       void* steamFriends)
-    : PlayFabHelperBase(pf, c), steamUser(steamUser), steam(steam), steamFriends(steamFriends) {
+SteamPlayFabHelper::SteamPlayFabHelper(const PlayFabApi& pf, HostContext& c, const ClockSource& clock,
+                                       const SteamApi& steam, void* steamUser, void* steamFriends)
+    : PlayFabHelperBase(pf, c, clock), steamUser(steamUser), steam(steam), steamFriends(steamFriends) {
     initSteamCallback(ticketCallback, sizeof(SteamTicketForWebApiResponse), ticketHandler, this);
     initSteamCallback(overlayCallback, sizeof(SteamGameOverlayActivated), overlayHandler, this);
 }
@@ -95,8 +130,9 @@ void SteamPlayFabHelper::registerCallbacks() {
     steam.SteamAPI_RegisterCallback(&overlayCallback, STEAM_GAME_OVERLAY_ACTIVATED);
 }
 
+// While a login is out, its answer will link the account: no second one.
 void SteamPlayFabHelper::login() {
-    if (!steamUser) return;
+    if (!steamUser || loginPending()) return;
     requestedTicket = steam.SteamAPI_ISteamUser_GetAuthTicketForWebApi(steamUser, STEAM_WEB_TICKET_IDENTITY);
 }
 
@@ -105,13 +141,13 @@ void SteamPlayFabHelper::login() {
 void SteamPlayFabHelper::onTicketForWebApiResponse(const SteamTicketForWebApiResponse& data) {
     if (!requestedTicket || data.authTicket != requestedTicket || data.result != STEAM_RESULT_OK) return;
     if (data.ticketSize <= 0) return;
+    PendingCall* login = newLogin(pf.PFAuthenticationLoginWithSteamGetResult);
+    if (!login) return;
     requestedTicket = 0;
     const std::string ticket = steamTicketHex(data.ticket, data.ticketSize);
     PfLoginWithSteamRequest request{};
     request.steamTicket = ticket.c_str();
-    PfAsyncBlock block{};
-    if (pf.PFAuthenticationLoginWithSteamAsync(serviceConfig, &request, &block) != PF_OK) return;
-    finishLogin(block, pf.PFAuthenticationLoginWithSteamGetResult);
+    loginStarted(login, pf.PFAuthenticationLoginWithSteamAsync(serviceConfig, &request, &login->block));
 }
 
 void SteamPlayFabHelper::onGameOverlayActivated(const SteamGameOverlayActivated& data) {
@@ -129,10 +165,16 @@ void SteamPlayFabHelper::showCompanionPage() {
 
 // Epic
 
-EGSPlayFabHelper::EGSPlayFabHelper(const PlayFabApi& pf, HostContext& c, const EosApi& eos, EosHandle authInterface,
-                                   EosHandle accountId, OpenWebPageFn openWebPage)
-    : PlayFabHelperBase(pf, c), authInterface(authInterface), accountId(accountId), eos(eos),
-      openWebPage(openWebPage) {}
+EGSPlayFabHelper::EGSPlayFabHelper(const PlayFabApi& pf, HostContext& c, const ClockSource& clock, const EosApi& eos,
+                                   EosHandle authInterface, EosHandle accountId, const WebPageOps& web)
+    : PlayFabHelperBase(pf, c, clock), authInterface(authInterface), accountId(accountId), eos(eos), web(web) {}
+
+EGSPlayFabHelper::~EGSPlayFabHelper() { letPageGo(); }
+
+void EGSPlayFabHelper::letPageGo() {
+    if (pageProcess) web.close(pageProcess);
+    pageProcess = nullptr;
+}
 
 // A copy of the player's ID token with its JSON Web Token, or null.
 EosAuthIdToken* EGSPlayFabHelper::copyIdToken() {
@@ -149,25 +191,39 @@ EosAuthIdToken* EGSPlayFabHelper::copyIdToken() {
     return token;
 }
 
+// While a login is out, its answer will link the account: no second one.
+// The service takes its copy of the request when the call starts.
 void EGSPlayFabHelper::login() {
+    if (loginPending()) return;
     EosAuthIdToken* token = copyIdToken();
     if (!token) return;
+    PendingCall* login = newLogin(pf.PFAuthenticationLoginWithOpenIdConnectGetResult);
     PfLoginWithOpenIdConnectRequest request{};
     request.connectionId = EPIC_CONNECTION_ID;
     request.idToken = token->jsonWebToken;
-    PfAsyncBlock block{};
-    if (pf.PFAuthenticationLoginWithOpenIdConnectAsync(serviceConfig, &request, &block) == PF_OK)
-        finishLogin(block, pf.PFAuthenticationLoginWithOpenIdConnectGetResult);
+    loginStarted(login, pf.PFAuthenticationLoginWithOpenIdConnectAsync(serviceConfig, &request, &login->block));
     eos.EOS_Auth_IdToken_Release(token);
 }
 
+// The link made on the page is picked up by a login once the browser has
+// closed (poll); without a process to watch, at once.
 void EGSPlayFabHelper::showCompanionPage() {
     EosAuthIdToken* token = copyIdToken();
     if (!token) return;
     const std::string url = companionPageUrl("eid", token->jsonWebToken);
-    openWebPage(url.c_str());
-    login();
     eos.EOS_Auth_IdToken_Release(token);
+    letPageGo();
+    pageProcess = web.open(url.c_str());
+    pageOpenedMs = sourceMs(clock);
+    if (!pageProcess) login();
+}
+
+void EGSPlayFabHelper::poll() {
+    PlayFabHelperBase::poll();
+    if (!pageProcess) return;
+    if (!web.ended(pageProcess) && sourceMs(clock) - pageOpenedMs < COMPANION_PAGE_WATCH_MS) return;
+    letPageGo();
+    login();
 }
 
 // Services
@@ -182,24 +238,25 @@ static void linkOnlineAccount() {
     if (onlineHelper) onlineHelper->login();
 }
 
-bool startOnlineLink(HostContext& c, const PlayFabApi& pf, bool steamEnabled, bool egsEnabled,
-                     OpenWebPageFn openWebPage) {
+bool startOnlineLink(HostContext& c, const PlayFabApi& pf, bool steamEnabled, bool egsEnabled, const WebPageOps& web,
+                     const ClockSource& clock) {
     PlayFabHelperBase* helper = nullptr;
     const SteamApi* steam = steamEnabled ? runningSteamApi() : nullptr;
     const EosApi* eos = egsEnabled ? epicApi() : nullptr;
     if (steam) {
-        auto* made = new SteamPlayFabHelper(pf, c, *steam, steamInterface(SteamInterface::User),
+        auto* made = new SteamPlayFabHelper(pf, c, clock, *steam, steamInterface(SteamInterface::User),
                                             steamInterface(SteamInterface::Friends));
         made->registerCallbacks();
         pf.HCTraceSetTraceToDebugger(true);
         helper = made;
     } else if (eos) {
-        helper = new EGSPlayFabHelper(pf, c, *eos, eos->EOS_Platform_GetAuthInterface(epicPlatform()),
-                                      epicLoggedInAccount(), openWebPage);
+        helper = new EGSPlayFabHelper(pf, c, clock, *eos, eos->EOS_Platform_GetAuthInterface(epicPlatform()),
+                                      epicLoggedInAccount(), web);
     } else {
         return false;
     }
     playFab = &pf;
+    linkClock = &clock;
     pf.PFServicesInitialize(nullptr, nullptr);
     onlineHelper = helper;
     c.isOnlineAvailable = isOnlineAvailable;
@@ -210,6 +267,20 @@ bool startOnlineLink(HostContext& c, const PlayFabApi& pf, bool steamEnabled, bo
     return true;
 }
 
+void pollOnlineLink() {
+    if (onlineHelper) onlineHelper->poll();
+}
+
+// True when the call completed within `ms`.
+static bool awaitBounded(const PlayFabApi& pf, PfAsyncBlock& block, const ClockSource& clock, uint32_t ms) {
+    const int64_t deadline = sourceMs(clock) + ms;
+    while (pf.XAsyncGetStatus(&block, false) == PF_E_PENDING) {
+        if (sourceMs(clock) >= deadline) return false;
+        clock.sleepMs(ONLINE_SHUTDOWN_POLL_MS);
+    }
+    return true;
+}
+
 void stopOnlineLink() {
     if (!onlineHelper) return;
     const PlayFabApi& pf = *playFab;
@@ -217,8 +288,12 @@ void stopOnlineLink() {
     onlineHelper->entity = nullptr;
     if (onlineHelper->serviceConfig) pf.PFServiceConfigCloseHandle(onlineHelper->serviceConfig);
     onlineHelper->serviceConfig = nullptr;
-    PfAsyncBlock block{};
-    if (pf.PFServicesUninitializeAsync(&block) == PF_OK) pf.XAsyncGetStatus(&block, true);
+    auto* call = new PlayFabHelperBase::PendingCall{PfAsyncBlock{}, nullptr, nullptr};
+    if (pf.PFServicesUninitializeAsync(&call->block) != PF_OK ||
+        awaitBounded(pf, call->block, *linkClock, ONLINE_SHUTDOWN_WAIT_MS))
+        delete call;
+    else
+        giveUp(call);
     delete onlineHelper;
     onlineHelper = nullptr;
 }

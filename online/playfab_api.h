@@ -15,6 +15,8 @@ using PfServiceConfigHandle = void*;
 using PfEntityHandle = void*;
 
 constexpr PfResult PF_OK = 0;
+// XAsyncGetStatus without waiting, while the call has not completed.
+constexpr PfResult PF_E_PENDING = static_cast<PfResult>(0x8000000A);
 
 // The SDK's asynchronous-call block; zeroed before every call and kept alive
 // until the call has completed.

@@ -18,8 +18,8 @@ static void authTicketHandler(void*, const void*) {
 }
 
 SteamAchievementsHelper::SteamAchievementsHelper(const SteamApi& api, uint64_t gameId, void* steamUser,
-                                                 void* steamUserStats)
-    : gameId(gameId), steamUser(steamUser), steamUserStats(steamUserStats), api(api) {
+                                                 void* steamUserStats, const ClockSource& clock)
+    : gameId(gameId), steamUser(steamUser), steamUserStats(steamUserStats), api(api), clock(clock) {
     initSteamCallback(statsReceivedCallback, sizeof(SteamUserStatsReceived), statsReceivedHandler, this);
     initSteamCallback(statsStoredCallback, sizeof(SteamUserStatsStored), statsStoredHandler, this);
     initSteamCallback(achievementStoredCallback, sizeof(SteamUserAchievementStored), nullptr, this);
@@ -49,17 +49,45 @@ void SteamAchievementsHelper::update() {
         }
         if (!api.SteamAPI_ISteamUser_BLoggedOn(steamUser)) return;
         // Steam loaded the player's statistics when the program started:
-        // read them now. Set first, so that a failed read can ask again.
+        // read them now.
         statsRequested = true;
         onUserStatsReceived({gameId, STEAM_RESULT_OK, api.SteamAPI_ISteamUser_GetSteamID(steamUser)});
     }
     if (!statsReceived || !steamUserStats) return;
+    if ((achievementUnread.any() || statUnread.any()) && sourceMs(clock) - lastReadMs >= STEAM_REREAD_INTERVAL_MS)
+        rereadFailed();
     unlockReachedAchievements(*this);
     if (statsDirty) {
-        for (const ProgressStat& stat : progressStats)
-            api.SteamAPI_ISteamUserStats_SetStatInt32(steamUserStats, stat.apiKey, stats[stat.statIndex]);
+        for (int i = 0; i < PROGRESS_STAT_COUNT; ++i) {
+            const ProgressStat& stat = progressStats[i];
+            if (!statUnread[i])
+                api.SteamAPI_ISteamUserStats_SetStatInt32(steamUserStats, stat.apiKey, stats[stat.statIndex]);
+        }
         statsDirty = !api.SteamAPI_ISteamUserStats_StoreStats(steamUserStats);
     }
+}
+
+void SteamAchievementsHelper::readAchievement(AchievementRecord& record) {
+    bool achieved = false;
+    const bool read = api.SteamAPI_ISteamUserStats_GetAchievement(steamUserStats, record.apiKey, &achieved);
+    if (read) record.achieved = achieved ? 1 : 0;
+    achievementUnread[record.statIndex] = !read;
+}
+
+void SteamAchievementsHelper::readStat(int statSlot) {
+    const ProgressStat& stat = progressStats[statSlot];
+    int32_t value = 0;
+    const bool read = api.SteamAPI_ISteamUserStats_GetStatInt32(steamUserStats, stat.apiKey, &value);
+    if (read) stats[stat.statIndex] = value;
+    statUnread[statSlot] = !read;
+}
+
+void SteamAchievementsHelper::rereadFailed() {
+    for (AchievementRecord& record : achievementTable)
+        if (achievementUnread[record.statIndex]) readAchievement(record);
+    for (int i = 0; i < PROGRESS_STAT_COUNT; ++i)
+        if (statUnread[i]) readStat(i);
+    lastReadMs = sourceMs(clock);
 }
 
 void SteamAchievementsHelper::setStat(int32_t index, int32_t value) {
@@ -84,30 +112,17 @@ void SteamAchievementsHelper::unlock(AchievementRecord& record) {
     statsDirty = true;
 }
 
-// Only values whose read succeeded are taken. A read that fails leaves the
-// statistics "not received": nothing is unlocked or stored (which would write
-// the missing values over the player's progress) until a later full read.
+// Only values whose read succeeded are taken; a key that fails is marked and
+// asked again later (at most every STEAM_REREAD_INTERVAL_MS), and holds back
+// nothing but the writing of that one statistic.
 void SteamAchievementsHelper::onUserStatsReceived(const SteamUserStatsReceived& data) {
     if (!steamUserStats || !steamUser || data.gameId != gameId) return;
     if (data.steamId != api.SteamAPI_ISteamUser_GetSteamID(steamUser)) return;
     if (data.result != STEAM_RESULT_OK) return;
-    bool complete = true;
-    for (AchievementRecord& record : achievementTable) {
-        bool achieved = false;
-        if (api.SteamAPI_ISteamUserStats_GetAchievement(steamUserStats, record.apiKey, &achieved))
-            record.achieved = achieved ? 1 : 0;
-        else
-            complete = false;
-    }
-    for (const ProgressStat& stat : progressStats) {
-        int32_t value = 0;
-        if (api.SteamAPI_ISteamUserStats_GetStatInt32(steamUserStats, stat.apiKey, &value))
-            stats[stat.statIndex] = value;
-        else
-            complete = false;
-    }
-    statsReceived = complete;
-    if (!complete) statsRequested = false;
+    statsReceived = true;
+    for (AchievementRecord& record : achievementTable) readAchievement(record);
+    for (int i = 0; i < PROGRESS_STAT_COUNT; ++i) readStat(i);
+    lastReadMs = sourceMs(clock);
 }
 
 void SteamAchievementsHelper::onUserStatsStored(const SteamUserStatsStored& data) {

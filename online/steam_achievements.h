@@ -4,14 +4,21 @@
 // threshold and writes the progress statistics back after any change.
 #pragma once
 
+#include <bitset>
+
+#include "host/clock.h"
 #include "online/achievements.h"
 #include "online/steam_api.h"
 
 namespace vesk {
 
+// Keys the store could not read are asked again at most this often.
+constexpr uint32_t STEAM_REREAD_INTERVAL_MS = 1000;
+
 class SteamAchievementsHelper final : public Achievements {
 public:
-    SteamAchievementsHelper(const SteamApi& api, uint64_t gameId, void* steamUser, void* steamUserStats);
+    SteamAchievementsHelper(const SteamApi& api, uint64_t gameId, void* steamUser, void* steamUserStats,
+                            const ClockSource& clock);
 
     void registerCallbacks();
     // Unregisters each callback that the library still has registered.
@@ -36,8 +43,20 @@ public:
     bool statsReceived = false;
     bool statsDirty = false;
 
+    // Keys whose last read failed. An unread achievement keeps its flag; an
+    // unread progress statistic is not written, so that a value never read
+    // cannot replace the player's progress in the store.
+    std::bitset<ACHIEVEMENT_COUNT> achievementUnread;
+    std::bitset<PROGRESS_STAT_COUNT> statUnread;
+
 private:
+    void readAchievement(AchievementRecord& record);
+    void readStat(int statSlot);
+    void rereadFailed();
+
     const SteamApi& api;
+    const ClockSource& clock;
+    int64_t lastReadMs = 0;
 };
 
 }  // namespace vesk

@@ -12,7 +12,7 @@ static const SteamApi* steamApi = nullptr;
 // The application id sits in the low 24 bits of a 64-bit game id.
 constexpr uint64_t APP_ID_MASK = 0xFFFFFF;
 
-bool startSteam(const SteamApi& api, HostContext& c) {
+bool startSteam(const SteamApi& api, HostContext& c, const ClockSource& clock) {
     if (api.SteamInternal_SteamAPI_Init(STEAM_INTERFACE_VERSIONS, nullptr) != STEAM_INIT_OK) return false;
     steamApi = &api;
     bindSteamInterfaces(api);
@@ -20,7 +20,7 @@ bool startSteam(const SteamApi& api, HostContext& c) {
     void* utils = steamInterface(SteamInterface::Utils);
     uint64_t gameId = utils ? (api.SteamAPI_ISteamUtils_GetAppID(utils) & APP_ID_MASK) : 0;
     auto* helper = new SteamAchievementsHelper(api, gameId, steamInterface(SteamInterface::User),
-                                               steamInterface(SteamInterface::UserStats));
+                                               steamInterface(SteamInterface::UserStats), clock);
     helper->registerCallbacks();
     steamAchievements = helper;
     installAchievements(c, *helper);

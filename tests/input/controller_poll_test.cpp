@@ -64,26 +64,23 @@ protected:
     }
 };
 
+// Button bits and input codes as the pad library and XInput define them,
+// written out rather than taken from the code's own tables.
 TEST_F(PollControllers, LibraryButtonsMapToPadCodes) {
     struct Case {
         uint32_t mask;
         int32_t code;
     };
     const Case cases[] = {
-        {PAD_BUTTON_UP, PAD_DPAD_UP},          {PAD_BUTTON_DOWN, PAD_DPAD_DOWN},
-        {PAD_BUTTON_LEFT, PAD_DPAD_LEFT},      {PAD_BUTTON_RIGHT, PAD_DPAD_RIGHT},
-        {PAD_BUTTON_OPTIONS, PAD_START},       {PAD_BUTTON_TOUCH_PAD, PAD_BACK},
-        {PAD_BUTTON_L3, PAD_LEFT_THUMB},       {PAD_BUTTON_R3, PAD_RIGHT_THUMB},
-        {PAD_BUTTON_L1, PAD_LEFT_SHOULDER},    {PAD_BUTTON_R1, PAD_RIGHT_SHOULDER},
-        {PAD_BUTTON_CROSS, PAD_A},             {PAD_BUTTON_CIRCLE, PAD_B},
-        {PAD_BUTTON_SQUARE, PAD_X},            {PAD_BUTTON_TRIANGLE, PAD_Y},
-        {PAD_BUTTON_L2, PAD_LEFT_TRIGGER},     {PAD_BUTTON_R2, PAD_RIGHT_TRIGGER},
+        {0x10, 106},  {0x40, 107},  {0x80, 104},  {0x20, 105},  {0x8, 99},    {0x100000, 98},
+        {0x2, 100},   {0x4, 101},   {0x400, 96},  {0x800, 97},  {0x4000, 92}, {0x2000, 93},
+        {0x8000, 94}, {0x1000, 95}, {0x100, 102}, {0x200, 103},
     };
     for (const Case& k : cases) {
         fake.libraryPads[0] = libraryPad(k.mask);
         pollControllers(in);
         EXPECT_EQ(std::vector<int32_t>{k.code}, heldPadCodes()) << std::hex << k.mask;
-        EXPECT_EQ(INPUT_DEVICE_PS4, c.inputDevice);
+        EXPECT_EQ(2, c.inputDevice);
     }
 }
 
@@ -94,17 +91,14 @@ TEST_F(PollControllers, XInputButtonsAndTriggersMapToPadCodes) {
         std::vector<int32_t> codes;
     };
     const Case cases[] = {
-        {XINPUT_BUTTON_DPAD_UP, 0, 0, {PAD_DPAD_UP}},       {XINPUT_BUTTON_DPAD_DOWN, 0, 0, {PAD_DPAD_DOWN}},
-        {XINPUT_BUTTON_DPAD_LEFT, 0, 0, {PAD_DPAD_LEFT}},   {XINPUT_BUTTON_DPAD_RIGHT, 0, 0, {PAD_DPAD_RIGHT}},
-        {XINPUT_BUTTON_START, 0, 0, {PAD_START}},           {XINPUT_BUTTON_BACK, 0, 0, {PAD_BACK}},
-        {XINPUT_BUTTON_LEFT_THUMB, 0, 0, {PAD_LEFT_THUMB}}, {XINPUT_BUTTON_RIGHT_THUMB, 0, 0, {PAD_RIGHT_THUMB}},
-        {XINPUT_BUTTON_LEFT_SHOULDER, 0, 0, {PAD_LEFT_SHOULDER}},
-        {XINPUT_BUTTON_RIGHT_SHOULDER, 0, 0, {PAD_RIGHT_SHOULDER}},
-        {XINPUT_BUTTON_A, 0, 0, {PAD_A}},                   {XINPUT_BUTTON_B, 0, 0, {PAD_B}},
-        {XINPUT_BUTTON_X, 0, 0, {PAD_X}},                   {XINPUT_BUTTON_Y, 0, 0, {PAD_Y}},
-        {0, 31, 0, {PAD_LEFT_TRIGGER}},                     {0, 0, 255, {PAD_RIGHT_TRIGGER}},
+        {0x0001, 0, 0, {106}}, {0x0002, 0, 0, {107}}, {0x0004, 0, 0, {104}}, {0x0008, 0, 0, {105}},
+        {0x0010, 0, 0, {99}},  {0x0020, 0, 0, {98}},  {0x0040, 0, 0, {100}}, {0x0080, 0, 0, {101}},
+        {0x0100, 0, 0, {96}},  {0x0200, 0, 0, {97}},  {0x1000, 0, 0, {92}},  {0x2000, 0, 0, {93}},
+        {0x4000, 0, 0, {94}},  {0x8000, 0, 0, {95}},  {0, 31, 0, {102}},     {0, 0, 255, {103}},
+        {0x0400, 0, 0, {}},    {0x0800, 0, 0, {}},  // bits without a code
     };
     for (const Case& k : cases) {
+        c.inputDevice = 5;
         XInputPadState s{};
         s.buttons = k.buttons;
         s.leftTrigger = k.leftTrigger;
@@ -114,8 +108,26 @@ TEST_F(PollControllers, XInputButtonsAndTriggersMapToPadCodes) {
         EXPECT_EQ(k.codes, heldPadCodes()) << std::hex << k.buttons;
         EXPECT_EQ(k.leftTrigger, in.padTriggers[0]);
         EXPECT_EQ(k.rightTrigger, in.padTriggers[1]);
-        EXPECT_EQ(INPUT_DEVICE_XINPUT, c.inputDevice);
+        EXPECT_EQ(0, c.inputDevice);
     }
+}
+
+// Every button held at once: the presses reach the key history (third game)
+// in the order the codes are reported.
+TEST_F(PollControllers, ButtonsAreReportedInTheirFixedOrder) {
+    const std::vector<int32_t> order = {106, 107, 104, 105, 99, 98, 100, 101, 96, 97, 92, 93, 94, 95, 102, 103};
+    setCurrentGame(2);
+    fake.libraryPads[0] = libraryPad(0x10FFFE);
+    pollControllers(in);
+    EXPECT_EQ(order, std::vector<int32_t>(c.keyHistory + 4, c.keyHistory + 20));
+    fake.libraryPads[0] = libraryPad();
+    XInputPadState s{};
+    s.buttons = 0xF3FF;
+    s.leftTrigger = s.rightTrigger = 255;
+    plugXInput(1, s);
+    pollControllers(in);
+    EXPECT_EQ(order, std::vector<int32_t>(c.keyHistory + 4, c.keyHistory + 20));
+    setCurrentGame(0);
 }
 
 TEST_F(PollControllers, XInputTriggerAtThirtyIsNoActivity) {
@@ -136,7 +148,7 @@ TEST_F(PollControllers, SticksThroughTheDeadZone) {
     fake.libraryPads[1] = libraryPad(0, 0, 255, 0x80, 127);
     pollControllers(in);
     EXPECT_EQ(-128, c.leftStick[0]);
-    EXPECT_EQ(-126, c.leftStick[1]);  // 128 - 255 = -127 before the dead zone
+    EXPECT_EQ(-128, c.leftStick[1]);
     EXPECT_EQ(0, c.rightStick[1]);
 
     // Without a dead zone a centred pad must still read 0 on both y axes.
@@ -152,6 +164,26 @@ TEST_F(PollControllers, SticksThroughTheDeadZone) {
     pollControllers(in);
     EXPECT_EQ(-128, c.leftStick[0]);
     EXPECT_EQ(127, c.rightStick[1]);
+}
+
+// Without a dead zone: x is byte - 128; y is 127 - byte (up positive) with
+// the centre byte 0x80 reading 0, so both ends keep full deflection.
+TEST_F(PollControllers, LibraryStickBytesReachBothEnds) {
+    c.settings.flags &= ~FLAGS_DEAD_ZONE;
+    struct Case {
+        uint8_t byte;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {0, -128, 127}, {1, -127, 126}, {127, -1, 0}, {128, 0, 0}, {129, 1, -2}, {254, 126, -127}, {255, 127, -128},
+    };
+    for (const Case& k : cases) {
+        fake.libraryPads[0] = libraryPad(0x4000, k.byte, k.byte, k.byte, k.byte);
+        pollControllers(in);
+        EXPECT_EQ((std::array<int32_t, 4>{k.x, k.y, k.x, k.y}),
+                  (std::array<int32_t, 4>{c.leftStick[0], c.leftStick[1], c.rightStick[0], c.rightStick[1]}))
+            << int(k.byte);
+    }
 }
 
 TEST_F(PollControllers, KeyDownPrevIsTheStateBeforeThePadIsApplied) {

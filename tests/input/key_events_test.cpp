@@ -142,17 +142,26 @@ TEST_F(SetKeyState, DoesNotTouchKeyDownPrev) {
     EXPECT_EQ(0, c.keyDownPrev[KEY_A]);
 }
 
+// The five sequences as written down for the third game, value 1..5 in order.
+constexpr int32_t SEQUENCES[5][20] = {
+    {97, 97, 96, 96, 97, 96, 97, 96, 96, 97, 97, 96, 96, 97, 96, 97, 97, 96, 97, 96},
+    {96, 97, 96, 97, 97, 96, 97, 96, 96, 96, 97, 97, 96, 97, 96, 97, 96, 96, 97, 97},
+    {97, 96, 96, 97, 97, 97, 96, 97, 96, 96, 97, 96, 97, 97, 96, 96, 96, 97, 97, 96},
+    {96, 97, 97, 96, 96, 96, 97, 96, 97, 97, 96, 97, 96, 96, 97, 97, 97, 96, 96, 97},
+    {96, 96, 97, 97, 96, 97, 96, 97, 97, 96, 96, 97, 97, 96, 97, 96, 96, 97, 96, 97},
+};
+
 class KeySequences : public InputTest {
 protected:
     void enter(int s) {
-        for (int32_t code : keySequences[s]) tap(code);
+        for (int32_t code : SEQUENCES[s]) tap(code);
     }
     bool historyClear() const { return std::all_of(std::begin(c.keyHistory), std::end(c.keyHistory), [](int32_t v) { return v == 0; }); }
 };
 
 TEST_F(KeySequences, EachSequenceGivesItsValueInTheThirdGame) {
     setCurrentGame(2);
-    for (int s = 0; s < KEY_SEQUENCE_COUNT; ++s) {
+    for (int s = 0; s < 5; ++s) {
         c.keySequenceMatched = 0;
         enter(s);
         EXPECT_EQ(s + 1, c.keySequenceMatched);

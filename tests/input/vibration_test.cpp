@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "input/controller_poll.h"
 #include "input_fixture.h"
 
 namespace vesk::test {
@@ -10,6 +11,7 @@ protected:
     void SetUp() override {
         InputTest::SetUp();
         c.inputDevice = INPUT_DEVICE_XINPUT;
+        in.activeSource = PadSource::XINPUT;  // the input came from XInput user 0
         fake.xinputPresent[0] = true;
         advanceVibration(in);  // starts the envelopes' clock
         fake.xinputMotors.clear();
@@ -122,40 +124,66 @@ TEST_F(Vibration, ExtremeStepsKeepLevelsInRange) {
     EXPECT_EQ(0xFFFFu, fake.xinputMotors.back()[1]);
 }
 
-TEST_F(Vibration, MotorsFollowTheInputDevice) {
+// The motors are those of the pad that gave the input, whatever type Steam
+// Input reports for it; the keyboard has none.
+TEST_F(Vibration, MotorsFollowThePadThatGaveTheInput) {
     in.padHandles[2] = 103;
     in.activePad = 2;
     in.activeXInputPad = 1;
     fake.xinputPresent[1] = true;
     fake.libraryPads[2].connected = 1;
     struct Case {
+        PadSource source;
         int32_t device;
         int32_t large, small;
         std::vector<std::array<uint32_t, 3>> xinput;
         std::vector<std::array<int32_t, 3>> pad;
     };
     const Case cases[] = {
-        {INPUT_DEVICE_XINPUT, 0x1234, 0x7FFF, {{1, 0x2468, 0xFFFE}}, {}},
-        {INPUT_DEVICE_XINPUT, 0xFF00, 0x8000, {{1, 0xFFFF, 0xFFFF}}, {}},  // saturates
-        {INPUT_DEVICE_PS4, 0x4000, 0x7FFF, {}, {{103, 0x80, 0xFF}}},
-        {INPUT_DEVICE_PS5, 0xFF00, 0x80, {}, {{103, 0xFF, 1}}},
-        {INPUT_DEVICE_SWITCH, 0x4000, 0x4000, {}, {}},
-        {5, 0x4000, 0x4000, {}, {}},
+        {PadSource::XINPUT, 0, 0x1234, 0x7FFF, {{1, 0x2468, 0xFFFE}}, {}},
+        {PadSource::XINPUT, 0, 0xFF00, 0x8000, {{1, 0xFFFF, 0xFFFF}}, {}},  // saturates
+        {PadSource::XINPUT, 1, 0x1234, 0x100, {{1, 0x2468, 0x200}}, {}},    // Steam: a PS5 pad
+        {PadSource::XINPUT, 2, 0x1234, 0x100, {{1, 0x2468, 0x200}}, {}},    // Steam: a PS4 or PS3 pad
+        {PadSource::XINPUT, 3, 0x1234, 0x100, {{1, 0x2468, 0x200}}, {}},    // Steam: a Switch Pro pad
+        {PadSource::LIBRARY, 2, 0x4000, 0x7FFF, {}, {{103, 0x80, 0xFF}}},
+        {PadSource::LIBRARY, 1, 0xFF00, 0x80, {}, {{103, 0xFF, 1}}},
+        {PadSource::XINPUT, 5, 0x4000, 0x4000, {}, {}},
+        {PadSource::LIBRARY, 5, 0x4000, 0x4000, {}, {}},
+        {PadSource::NONE, 0, 0x4000, 0x4000, {}, {}},
     };
     for (const Case& k : cases) {
         fake.xinputMotors.clear();
         fake.padMotors.clear();
+        in.activeSource = k.source;
         c.inputDevice = k.device;
         setMotors(in, k.large, k.small);
-        EXPECT_EQ(k.xinput, fake.xinputMotors) << k.device;
-        EXPECT_EQ(k.pad, fake.padMotors) << k.device;
+        EXPECT_EQ(k.xinput, fake.xinputMotors) << static_cast<int>(k.source) << " device " << k.device;
+        EXPECT_EQ(k.pad, fake.padMotors) << static_cast<int>(k.source) << " device " << k.device;
     }
+}
+
+TEST_F(Vibration, AnXInputPadSteamTypesAsPlayStationRumblesThroughXInput) {
+    in.activeSource = PadSource::NONE;
+    c.inputDevice = 5;
+    fake.steamRunning = true;
+    fake.steamTypes[2] = 5;  // PS4
+    fake.xinputPresent[2] = true;
+    fake.xinputPads[2].buttons = 0x1000;  // A
+    pollControllers(in);
+    ASSERT_EQ(INPUT_DEVICE_PS4, c.inputDevice);
+    fake.xinputMotors.clear();
+    setVibration(in, 1, 0x1000, 0x1000, 5, 0x100, 1);
+    elapse(1);
+    advanceVibration(in);
+    EXPECT_EQ((std::vector<std::array<uint32_t, 3>>{{2, 0x2000, 0}}), fake.xinputMotors);
+    EXPECT_TRUE(fake.padMotors.empty());
 }
 
 TEST_F(Vibration, NoMotorPathWithoutAConnectedPad) {
     in.activeXInputPad = 3;  // not present
     setMotors(in, 0x4000, 0x4000);
     c.inputDevice = INPUT_DEVICE_PS4;
+    in.activeSource = PadSource::LIBRARY;
     in.activePad = 1;
     in.padHandles[1] = 102;  // open port, no pad
     setMotors(in, 0x4000, 0x4000);

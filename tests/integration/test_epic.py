@@ -1,5 +1,6 @@
 """Epic start-up, login, achievements and shutdown against the stand-in
 EOSSDK-Win64-Shipping.dll, which journals every call the program makes."""
+import time
 import unittest
 
 from harness import Collection
@@ -17,11 +18,11 @@ def calls(journal, name):
 
 
 class Epic(unittest.TestCase):
-    def run_epic(self, script="u", scenario=(), args=("-AUTH_PASSWORD=exchange123",), standins=(EOS,)):
+    def run_epic(self, script="u", scenario=(), args=("-AUTH_PASSWORD=exchange123",), standins=(EOS,), timeout=None):
         with Collection(scenario="achievements", env={"VESK_ACH": script, "VESK_PATCH": "0,0,1"},
                         standins=standins) as c:
             (c.root / "eos_standin.txt").write_text("".join(l + "\n" for l in (f"account {ACCOUNT}", *scenario)))
-            r = c.run(*args)
+            r = c.run(*args, **({"timeout": timeout} if timeout else {}))
             journal = c.journal(JOURNAL)
             saves = sorted(str(p.relative_to(c.appdata)) for p in c.appdata.rglob("savegame.dat"))
         self.assertEqual(0, r.returncode, r.stderr)
@@ -108,9 +109,29 @@ class Epic(unittest.TestCase):
                          calls(journal, "EOS_Achievements_UnlockAchievements"))
 
     def test_overlay_with_exclusive_input_holds_mouse_look_until_hidden(self):
-        scenario = ["overlay 3 1 0", "overlay 4 1 1", "overlay 5 0 0"]
-        r, _, _ = self.run_epic("m 1;u;k;u;k;m 5;u;k", scenario=scenario)
-        self.assertEqual(["look 1 overlay 0", "look 0 overlay 1", "look 1 overlay 0"], r.lines("look "))
+        scenario = ["overlay 3 1 0", "overlay 4 1 1", "overlay 5 1 1", "overlay 6 0 0"]
+        r, _, _ = self.run_epic("m 1;u;k;u;k;m 5;u;k;u;k", scenario=scenario)
+        self.assertEqual(["look 1 overlay 0", "look 0 overlay 1", "look 0 overlay 1", "look 1 overlay 0"],
+                         r.lines("look "), "a second exclusive-input notice keeps what the first saved")
+
+
+class SilentLogin(unittest.TestCase):
+    """A class of its own: its run lasts the whole 30 s bound."""
+    run_epic = Epic.run_epic
+
+    def test_a_login_that_never_answers_gives_up_after_its_bound_and_the_game_runs(self):
+        began = time.monotonic()
+        r, journal, saves = self.run_epic("u;s 0 1;u", scenario=["auth_silent"], timeout=150)
+        took = time.monotonic() - began
+        self.assertEqual(["ach u", "ach s 0 1", "ach u"], r.lines("ach "), "the game's frames ran")
+        self.assertGreaterEqual(took, 30, "the login is given 30 s")
+        ticks = len(calls(journal, "EOS_Platform_Tick"))
+        self.assertLessEqual(ticks, 301, "one tick per 100 ms, then no more")
+        self.assertEqual([], calls(journal, "EOS_Connect_Login"))
+        self.assertEqual([], calls(journal, "EOS_Achievements_UnlockAchievements"))
+        self.assertEqual(["VZX/savegame.dat"], saves)
+        self.assertEqual(["EOS_UI_RemoveNotifyDisplaySettingsUpdated 11", "EOS_Platform_Release", "EOS_Shutdown"],
+                         journal[-3:])
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import struct
 import time
 import unittest
 
-from harness import Collection
+from harness import RUN_TIMEOUT, Collection
 from store_settings import store_settings
 
 STEAM = "steam_api64.dll"
@@ -17,7 +17,7 @@ JOURNAL = "playfab_journal.log"
 SETTINGS = store_settings()
 COMPANION = f"https://{SETTINGS['VESK_COMPANION_HOST']}/vzx1_3?"
 CONFIG = f"PFServiceConfigCreateHandle {SETTINGS['VESK_PLAYFAB_ENDPOINT']} {SETTINGS['VESK_PLAYFAB_TITLE_ID']}"
-SHUTDOWN = ["PFServiceConfigCloseHandle config", "PFServicesUninitializeAsync block", "XAsyncGetStatus wait"]
+SHUTDOWN = ["PFServiceConfigCloseHandle config", "PFServicesUninitializeAsync block", "XAsyncGetStatus poll"]
 STEAM_ID = 76561198000000001
 FLAG_ONLINE_LINKED = 1 << 23
 NO_SLOTS = "online slots 0 0 0 available=-1"
@@ -34,8 +34,11 @@ class Run:
             result, playfab, steam, eos, flags, opened
 
 
-class Online(unittest.TestCase):
-    def run_online(self, script, store, scenario=(), playfab=(), args=(), libraries=PLAYFAB, collection=None):
+class Online:
+    """Runs of the program with the online service's stand-ins (a mixin of the test classes)."""
+
+    def run_online(self, script, store, scenario=(), playfab=(), args=(), libraries=PLAYFAB, collection=None,
+                   timeout=RUN_TIMEOUT):
         """One run; `store` is the stand-in store library, `scenario` its
         scenario lines, `playfab` the online service's."""
         c = collection or self.enterContext(Collection(scenario="achievements", standins=(store, *libraries)))
@@ -49,7 +52,7 @@ class Online(unittest.TestCase):
         name = "steam_standin.txt" if store == STEAM else "eos_standin.txt"
         (c.root / name).write_text("".join(l + "\n" for l in scenario))
         (c.root / "playfab_standin.txt").write_text("".join(l + "\n" for l in playfab))
-        r = c.run("-AUTH_PASSWORD=code", *args)
+        r = c.run("-AUTH_PASSWORD=code", *args, timeout=timeout)
         self.assertEqual(0, r.returncode, r.stderr)
         folder = c.appdata / ("VZX/" + str(STEAM_ID) if store == STEAM else "VZX_EGS/0123456789abcdef0123456789abcdef")
         save = folder / "savegame.dat"
@@ -63,12 +66,12 @@ class Online(unittest.TestCase):
         return Run(r, c.journal(JOURNAL), c.journal("steam_journal.log"), c.journal("eos_journal.log"), flags, opened)
 
 
-class SteamLink(Online):
+class SteamLink(Online, unittest.TestCase):
     def test_web_ticket_links_the_account_and_everything_is_shut_down_before_steam(self):
         run = self.run_online("o;u;S;o", STEAM, scenario=["web_ticket 00A1ff10"])
         self.assertEqual([ALL_SLOTS, ALL_SLOTS], run.result.lines("online slots"))
         self.assertEqual(["HCTraceSetTraceToDebugger 1", "PFServicesInitialize", CONFIG,
-                          "LoginWithSteamAsync config ticket=00A1FF10 block", "XAsyncGetStatus wait",
+                          "LoginWithSteamAsync config ticket=00A1FF10 block", "XAsyncGetStatus poll",
                           "LoginWithSteamGetResult size=0 buffer=null", "PFEntityCloseHandle entity1", *SHUTDOWN],
                          run.playfab)
         self.assertEqual(["GetAuthTicketForWebApi SteamUser023 AzurePlayFab -> 1"],
@@ -104,6 +107,17 @@ class SteamLink(Online):
                 self.assertFalse(run.flags & FLAG_ONLINE_LINKED)
                 self.assertEqual([], calls(run.playfab, "PFEntityCloseHandle"))
 
+    def test_a_service_that_never_answers_holds_up_no_frame_and_no_shutdown(self):
+        run = self.run_online("u;u;u;S", STEAM, scenario=["web_ticket 0a"], playfab=["never_answer"])
+        self.assertEqual(["ach u", "ach u", "ach u"], run.result.lines("ach "))
+        self.assertEqual(["LoginWithSteamAsync config ticket=0A block"], calls(run.playfab, "LoginWithSteamAsync"))
+        self.assertEqual([], calls(run.playfab, "LoginWithSteamGetResult"))
+        self.assertEqual([], [l for l in run.playfab if l == "XAsyncGetStatus wait"])
+        self.assertEqual(["saved 0"], run.result.lines("saved "), "nothing changed: not linked")
+        self.assertFalse(run.flags & FLAG_ONLINE_LINKED)
+        # The shutdown asked a bounded number of times, then went on to Steam's.
+        self.assertIn("SteamAPI_Shutdown", run.steam)
+
     def test_every_overlay_close_logs_in_again(self):
         run = self.run_online("u;u;u;u;u", STEAM, scenario=["overlay_closed_at 2", "overlay_closed_at 4"])
         self.assertEqual(3, len(calls(run.steam, "GetAuthTicketForWebApi")))
@@ -118,13 +132,13 @@ class SteamLink(Online):
         self.assertEqual([], run.opened)
 
 
-class EpicLink(Online):
+class EpicLink(Online, unittest.TestCase):
     def test_id_token_links_the_account(self):
         run = self.run_online("o;u;S", EOS, scenario=["jwt h.p.s"])
         self.assertEqual([ALL_SLOTS], run.result.lines("online slots"))
         self.assertEqual(["PFServicesInitialize", CONFIG,
                           "LoginWithOpenIdConnectAsync config connection=Epic token=h.p.s block",
-                          "XAsyncGetStatus wait", "LoginWithOpenIdConnectGetResult size=0 buffer=null",
+                          "XAsyncGetStatus poll", "LoginWithOpenIdConnectGetResult size=0 buffer=null",
                           "PFEntityCloseHandle entity1", *SHUTDOWN], run.playfab)
         self.assertEqual(["EOS_Auth_CopyIdToken version=1 account=epic", "EOS_Auth_IdToken_Release"],
                          [l for l in run.eos if "IdToken" in l])
@@ -133,9 +147,13 @@ class EpicLink(Online):
         self.assertLess(run.eos.index("EOS_Auth_IdToken_Release"), run.eos.index("EOS_Platform_Release"))
 
     def test_companion_page_opens_through_the_shell_then_links_again(self):
+        # The game goes on while the page is open; a frame after the browser
+        # process has ended logs in again.
+        frames = ";".join(["t 250;u"] * 20)
         for jwt, query in (("h.p.s", "h.p.s"), ("a&b=c/d?e#f", "a%26b%3Dc%2Fd%3Fe%23f")):
             with self.subTest(jwt=jwt):
-                run = self.run_online("w", EOS, scenario=[f"jwt {jwt}"])
+                run = self.run_online(f"w;{frames}", EOS, scenario=[f"jwt {jwt}"], timeout=2 * RUN_TIMEOUT)
+                self.assertEqual(20, len(run.result.lines("ach u")))
                 self.assertEqual([f"{COMPANION}eid={query}"], run.opened)
                 self.assertEqual(2, len(calls(run.playfab, "LoginWithOpenIdConnectAsync")))
                 self.assertEqual(["EOS_Auth_CopyIdToken"] * 3 + ["EOS_Auth_IdToken_Release"] * 3,
@@ -149,7 +167,7 @@ class EpicLink(Online):
         self.assertEqual([], run.opened)
 
 
-class NoObject(Online):
+class NoObject(Online, unittest.TestCase):
     def test_no_object_without_legal_screens_a_library_or_a_store(self):
         cases = [
             ("-nolegal", STEAM, ("-nolegal",), PLAYFAB),

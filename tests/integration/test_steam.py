@@ -15,19 +15,22 @@ PROGRESS = (27, 60, 64, 61, 142, 209, 226, 238, 239, 273, 278, 286)
 STATS = "STEAMUSERSTATS_INTERFACE_VERSION013"
 
 
-def prefix(i):
-    for last, p in ((100, "VZ1_"), (167, "VZ2_"), (191, "VZ2G_"), (252, "VZ3_"), (274, "VZ3G_")):
-        if i <= last:
-            return p
-    return "VZX_CR_"
+def _keys():
+    """The keys the program was built with, from the header the build generated."""
+    text = (BUILD_DIR / "generated" / "achievement_keys.h").read_text()
+    achievements, stats = text.split("PROGRESS_STAT_KEYS")
+    return re.findall(r'"(\w+)"', achievements), re.findall(r'"(\w+)"', stats)
+
+
+ACHIEVEMENT_KEYS, STAT_KEYS = _keys()
 
 
 def achievement(i):
-    return f"{prefix(i)}ACHIEVEMENT_{i:03d}"
+    return ACHIEVEMENT_KEYS[i]
 
 
 def stat(i):
-    return f"{prefix(i)}STAT_{i:03d}"
+    return STAT_KEYS[PROGRESS.index(i)]
 
 
 def calls(journal, name):
@@ -125,13 +128,15 @@ class Steam(unittest.TestCase):
         # The second store carries the store's own value, read back after the rejection.
         self.assertEqual([f"SetStatInt32 {STATS} {stat(27)} 36", f"SetStatInt32 {STATS} {stat(27)} 35"], stored_27)
 
-    def test_failed_read_is_never_written_back(self):
+    def test_an_unreadable_statistic_is_left_out_and_blocks_nothing_else(self):
         scenario = [f"stat {stat(27)} 30", f"fail_read {stat(27)}"]
         _, journal, _ = self.run_steam("u;s 0 1;s 60 2;u;u", scenario=scenario)
-        self.assertEqual(3, len([l for l in calls(journal, "GetStatInt32") if stat(27) in l]), "read on every frame")
-        self.assertEqual([], calls(journal, "SetStatInt32"))
-        self.assertEqual([], calls(journal, "SetAchievement"))
-        self.assertEqual([], calls(journal, "StoreStats"))
+        self.assertEqual(290, len(calls(journal, "GetAchievement")), "only the failing key is read again")
+        self.assertEqual([f"SetAchievement {STATS} {achievement(i)}" for i in (0, 60)], calls(journal, "SetAchievement"))
+        values = {60: 2}
+        self.assertEqual([f"SetStatInt32 {STATS} {stat(i)} {values.get(i, 0)}" for i in PROGRESS if i != 27],
+                         calls(journal, "SetStatInt32"), "never read: not written over the store's 30")
+        self.assertEqual([f"StoreStats {STATS} -> 1"], calls(journal, "StoreStats"))
 
     def test_reset_clears_the_store_the_unlocks_and_two_settings_fields(self):
         scenario = [f"stat {stat(27)} 35"]

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "fake_eos.h"
 #include "host/host_context.h"
 #include "online/achievements.h"
@@ -17,14 +18,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-int pauses = 0;
-void countPause() { ++pauses; }
-
 class Epic : public ::testing::Test {
 protected:
     void SetUp() override {
         fakeEos = &fake;
-        pauses = 0;
+        fakeOnlineClock.sleeps.clear();
         context = HostContext{};
         installAchievements(context, dummyAchievements);
         for (auto& r : achievementTable) r.achieved = 0;
@@ -35,7 +33,7 @@ protected:
         for (auto& r : achievementTable) r.achieved = 0;
     }
     bool start(const std::string& code = "exchange-code", EpicEnvironment env = EpicEnvironment::Live) {
-        return startEpicSession(fakeEosApi, context, code, env, countPause);
+        return startEpicSession(fakeEosApi, context, code, env, fakeOnlineClockSource);
     }
     // A started, logged-in session with an empty journal.
     void login() {
@@ -71,7 +69,7 @@ TEST_F(Epic, StartUpLogsInThroughTheChainAndInstallsTheAchievements) {
                   "AddNotifyAuthExpiration connect v1",
               }),
               fake.journal);
-    EXPECT_EQ(2, pauses) << "one pause after each tick";
+    EXPECT_EQ((std::vector<uint32_t>{100, 100}), fakeOnlineClock.sleeps) << "100 ms after each tick";
     EXPECT_EQ(EOS_LOGIN_CONNECTED, eosLoginState);
     ASSERT_NE(nullptr, egsAchievements);
     EXPECT_EQ(egsAchievements, currentAchievements);
@@ -112,7 +110,7 @@ TEST_F(Epic, SdkOrPlatformFailureTurnsEpicOffWithNothingMoreCalled) {
         fakeEos = &f;
         f.initResult = noPlatform ? 0 : 1;
         f.noPlatform = noPlatform;
-        EXPECT_FALSE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, countPause));
+        EXPECT_FALSE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, fakeOnlineClockSource));
         EXPECT_EQ(noPlatform ? 2u : 1u, f.journal.size());
         stopEpicSession();
         EXPECT_EQ(noPlatform ? 2u : 1u, f.journal.size()) << "no shutdown for a session that never started";
@@ -141,7 +139,7 @@ TEST_F(Epic, FailedLoginStepsSettleAsFailed) {
         FakeEos f;
         fakeEos = &f;
         k.script(f);
-        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "", EpicEnvironment::Live, countPause));
+        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "", EpicEnvironment::Live, fakeOnlineClockSource));
         EXPECT_EQ(EOS_LOGIN_FAILED, eosLoginState);
         EXPECT_EQ(nullptr, egsAchievements);
         EXPECT_EQ(&dummyAchievements, currentAchievements);
@@ -161,7 +159,7 @@ TEST_F(Epic, MissingExchangeCodeFailsOnceATickDeliveredTheAnswer) {
     fake.authLogin = 2;
     ASSERT_TRUE(start(""));
     EXPECT_EQ(1, fake.ticks);
-    EXPECT_EQ(1, pauses);
+    EXPECT_EQ(1u, fakeOnlineClock.sleeps.size());
     EXPECT_EQ(1u, fake.calls("AuthLogin auth v3 credentials v4 id=(null) token= type=1").size());
 }
 
@@ -175,20 +173,33 @@ TEST_F(Epic, NewProductUserIsCreatedAndThenConnected) {
     EXPECT_EQ(3, fake.ticks);
 }
 
-TEST_F(Epic, AuthExpiryOfThePlayerLogsInAgainKeepingTheObject) {
+// Whatever user handle the notification carries (the SDK may hand out a
+// fresh one for the same player), every expiry logs in again.
+TEST_F(Epic, EveryAuthExpiryLogsInAgainKeepingTheObject) {
     login();
     EGSAchievementsHelper* first = egsAchievements;
-    EosConnectAuthExpirationInfo other{nullptr, fakeProductUser(9)};
-    fake.expirationHandler(&other);
-    EXPECT_TRUE(fake.journal.empty()) << "an expiry of another user is ignored";
-    EosConnectAuthExpirationInfo mine{nullptr, fakeProductUser(1)};
-    fake.expirationHandler(&mine);
-    EXPECT_EQ((Lines{"CopyUserAuthToken auth v1 account", "ConnectLogin connect v2 credentials v1 token=access-token type=0",
-                     "TokenRelease"}),
-              fake.journal);
-    frame();  // the completion arrives in the next tick
-    EXPECT_EQ(first, egsAchievements);
-    EXPECT_EQ(fakeProductUser(2), egsAchievements->productUserId);
+    const Lines relogin = {"CopyUserAuthToken auth v1 account",
+                           "ConnectLogin connect v2 credentials v1 token=access-token type=0", "TokenRelease"};
+    struct Case {
+        const char* name;
+        EosHandle user;
+        int productUser;  // the product user after the new login
+    } cases[] = {
+        {"the current user's handle", fakeProductUser(1), 2},
+        {"another handle", fakeProductUser(9), 3},
+        {"no handle", nullptr, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fake.journal.clear();
+        EosConnectAuthExpirationInfo info{nullptr, k.user};
+        fake.expirationHandler(&info);
+        EXPECT_EQ(relogin, fake.journal);
+        frame();  // the completion arrives in the next tick
+        EXPECT_EQ(first, egsAchievements);
+        EXPECT_EQ(fakeProductUser(k.productUser), egsAchievements->productUserId);
+        EXPECT_EQ(EOS_LOGIN_CONNECTED, eosLoginState);
+    }
     EXPECT_TRUE(fake.calls("AddNotifyAuthExpiration").empty()) << "registered once, at start-up";
 }
 
@@ -205,6 +216,55 @@ TEST_F(Epic, OverlayWithExclusiveInputTakesMouseLookAndHidingGivesItBack) {
     overlay(false, false);
     EXPECT_EQ(1, context.mouseLook);
     EXPECT_EQ(0, context.overlayActive);
+}
+
+TEST_F(Epic, RepeatedExclusiveInputNotificationsKeepTheSavedMouseLook) {
+    login();
+    context.mouseLook = 1;
+    overlay(true, true);
+    overlay(true, true);
+    overlay(false, true);
+    EXPECT_EQ(0, context.mouseLook);
+    overlay(false, false);
+    EXPECT_EQ(1, context.mouseLook);
+    EXPECT_EQ(0, context.overlayActive);
+    // The next opening saves afresh.
+    context.mouseLook = 3;
+    overlay(true, true);
+    overlay(false, false);
+    EXPECT_EQ(3, context.mouseLook);
+}
+
+// A login that never answers ends the start-up wait after its bound, as a
+// failed login: no user, the dummy object current, no further ticks.
+TEST_F(Epic, StartUpWaitForALoginThatNeverAnswersIsBounded) {
+    struct Case {
+        const char* name;
+        int answers;
+        size_t connectLogins;
+    } cases[] = {{"auth login never answers", 0, 0}, {"connect login never answers", 1, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FakeEos f;
+        fakeEos = &f;
+        f.answers = k.answers;
+        fakeOnlineClock.sleeps.clear();
+        const int64_t began = fakeOnlineClock.ms;
+        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, fakeOnlineClockSource));
+        const int64_t waited = fakeOnlineClock.ms - began;
+        EXPECT_GE(waited, int64_t{EOS_LOGIN_WAIT_MS});
+        EXPECT_LT(waited, int64_t{EOS_LOGIN_WAIT_MS} + 2 * EOS_LOGIN_TICK_MS);
+        EXPECT_EQ(size_t(f.ticks), fakeOnlineClock.sleeps.size()) << "one pause after each tick";
+        EXPECT_EQ(EOS_LOGIN_FAILED, eosLoginState);
+        EXPECT_EQ(nullptr, egsAchievements);
+        EXPECT_EQ(&dummyAchievements, currentAchievements);
+        EXPECT_EQ(k.connectLogins, f.calls("ConnectLogin").size());
+        const int ticks = f.ticks;
+        frame();
+        EXPECT_EQ(ticks, f.ticks) << "not ticked after start-up";
+        stopEpicSession();
+    }
+    fakeEos = &fake;
 }
 
 TEST_F(Epic, FrameUnlocksReachedRecordsOnceThenTicks) {

@@ -16,7 +16,11 @@ EosAuthIdToken idToken;
 
 void log(const std::string& line) { fakeEos->journal.push_back(line); }
 std::string str(const char* s) { return s ? s : "(null)"; }
-void later(std::function<void()> fn) { fakeEos->pending.push_back(std::move(fn)); }
+void later(std::function<void()> fn) {
+    if (fakeEos->answers == 0) return;  // fallen silent
+    if (fakeEos->answers > 0) --fakeEos->answers;
+    fakeEos->pending.push_back(std::move(fn));
+}
 
 EosHandle nextProductUser() { return &productUser[++fakeEos->productUsers]; }
 

@@ -23,6 +23,7 @@ struct FakeEos : FakeJournal {
     vesk::EosResult copyIdToken = 0;
     std::string jsonWebToken = "header.payload.signature";
     std::string accountText = "0123456789abcdef0123456789abcdef";
+    int answers = -1;  // completions it gives before it falls silent; -1: all
 
     std::vector<std::function<void()>> pending;
     int ticks = 0;

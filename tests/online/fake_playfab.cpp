@@ -1,5 +1,7 @@
 #include "fake_playfab.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 using namespace vesk;
@@ -32,7 +34,9 @@ void trace(bool on) { log(std::string("HCTraceSetTraceToDebugger ") + (on ? "1" 
 
 PfResult getStatus(PfAsyncBlock*, bool wait) {
     log(std::string("XAsyncGetStatus ") + (wait ? "wait" : "poll"));
-    return 0;
+    if (!fakePlayFab->neverAnswers) return 0;
+    if (wait) ADD_FAILURE() << "waits for a service that never answers: the program would hang";
+    return PF_E_PENDING;
 }
 
 PfResult createConfig(const char* endpoint, const char* titleId, PfServiceConfigHandle* out) {

@@ -14,6 +14,7 @@ struct FakePlayFab : FakeJournal {
     vesk::PfResult loginStart = 0;   // result of the ...Async call
     vesk::PfResult loginResult = 0;  // result of the ...GetResult call
     vesk::PfResult uninitializeStart = 0;
+    bool neverAnswers = false;  // every call stays out: status pending for ever
     int entities = 0;  // entities handed out so far
 };
 

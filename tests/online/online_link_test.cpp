@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "fake_eos.h"
 #include "fake_playfab.h"
 #include "fake_steam.h"
@@ -19,12 +20,28 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The browser of the companion page: the addresses opened, and whether the
+// process it started has ended.
 std::vector<std::string> opened;
-void recordOpen(const char* url) {
-    opened.push_back(url);
-    fakePlayFab->journal.push_back("open");
-}
-void noPause() {}
+int browserProcess;
+bool browserGivesProcess = true;
+bool browserEnded = false;
+int browserCloses = 0;
+const WebPageOps fakeBrowser = {
+    [](const char* url) -> void* {
+        opened.push_back(url);
+        fakePlayFab->journal.push_back("open");
+        return browserGivesProcess ? &browserProcess : nullptr;
+    },
+    [](void* process) {
+        EXPECT_EQ(&browserProcess, process);
+        return browserEnded;
+    },
+    [](void* process) {
+        EXPECT_EQ(&browserProcess, process);
+        ++browserCloses;
+    },
+};
 
 const std::string COMPANION = std::string("https://") + VESK_COMPANION_HOST + "/vzx1_3?";
 
@@ -35,6 +52,9 @@ protected:
         fakeEos = &eos;
         fakePlayFab = &pf;
         opened.clear();
+        browserGivesProcess = true;
+        browserEnded = false;
+        browserCloses = 0;
         context = HostContext{};
         installAchievements(context, dummyAchievements);
     }
@@ -61,9 +81,9 @@ protected:
 class SteamLink : public OnlineLink {
 protected:
     void start() {
-        ASSERT_TRUE(startSteam(fakeSteamApi, context));
+        ASSERT_TRUE(startSteam(fakeSteamApi, context, fakeOnlineClockSource));
         clearJournals();
-        ASSERT_TRUE(startOnlineLink(context, fakePlayFabApi, true, false, recordOpen));
+        ASSERT_TRUE(startOnlineLink(context, fakePlayFabApi, true, false, fakeBrowser, fakeOnlineClockSource));
     }
     // The ticket callback, delivered in the next frame's callback run.
     void deliverTicket(std::vector<uint8_t> bytes, uint32_t handle = 7, int32_t result = STEAM_RESULT_OK,
@@ -80,7 +100,7 @@ protected:
 
 TEST_F(OnlineLink, NoObjectWithoutARunningStore) {
     for (auto [steamOn, egsOn] : {std::pair{false, false}, {true, false}, {false, true}}) {
-        EXPECT_FALSE(startOnlineLink(context, fakePlayFabApi, steamOn, egsOn, recordOpen));
+        EXPECT_FALSE(startOnlineLink(context, fakePlayFabApi, steamOn, egsOn, fakeBrowser, fakeOnlineClockSource));
         EXPECT_EQ(nullptr, onlineHelper);
         EXPECT_EQ(nullptr, context.isOnlineAvailable);
         EXPECT_EQ(nullptr, context.openCompanionPage);
@@ -105,7 +125,7 @@ TEST_F(SteamLink, TicketArrivalLogsInAndMarksTheAccountLinked) {
     start();
     pf.journal.clear();
     deliverTicket({0x00, 0x1f, 0xab, 0xff});
-    EXPECT_EQ((Lines{"LoginWithSteamAsync config ticket=001FABFF block", "XAsyncGetStatus wait",
+    EXPECT_EQ((Lines{"LoginWithSteamAsync config ticket=001FABFF block", "XAsyncGetStatus poll",
                      "LoginWithSteamGetResult size=0"}),
               pf.journal);
     EXPECT_TRUE(linked());
@@ -225,7 +245,7 @@ TEST_F(SteamLink, ShutdownClosesHandlesUninitialisesAndUnregisters) {
     clearJournals();
     stopOnlineLink();
     EXPECT_EQ((Lines{"PFEntityCloseHandle entity1", "PFServiceConfigCloseHandle config",
-                     "PFServicesUninitializeAsync block", "XAsyncGetStatus wait"}),
+                     "PFServicesUninitializeAsync block", "XAsyncGetStatus poll"}),
               pf.journal);
     EXPECT_EQ((Lines{"Unregister 168", "Unregister 331"}), steam.journal);
     EXPECT_EQ(nullptr, onlineHelper);
@@ -233,6 +253,40 @@ TEST_F(SteamLink, ShutdownClosesHandlesUninitialisesAndUnregisters) {
     context.linkOnlineAccount();
     context.openCompanionPage();
     EXPECT_EQ(4u, pf.journal.size());
+}
+
+TEST_F(SteamLink, ALoginTheServiceNeverAnswersHoldsUpNoFrame) {
+    pf.neverAnswers = true;
+    start();
+    pf.journal.clear();
+    deliverTicket({1});
+    EXPECT_EQ((Lines{"LoginWithSteamAsync config ticket=01 block", "XAsyncGetStatus poll", "XAsyncGetStatus poll"}),
+              pf.journal);
+    steam.journal.clear();
+    steam.queue(STEAM_GAME_OVERLAY_ACTIVATED, SteamGameOverlayActivated{});
+    for (int i = 0; i < 10; ++i) context.updateAchievements();
+    EXPECT_EQ(12u, pf.calls("XAsyncGetStatus poll").size());
+    EXPECT_TRUE(steam.calls("GetAuthTicketForWebApi").empty()) << "one login at a time";
+    EXPECT_FALSE(linked());
+    pf.neverAnswers = false;
+    context.updateAchievements();
+    EXPECT_TRUE(linked());
+    EXPECT_EQ(fakeEntity(1), onlineHelper->entity);
+}
+
+// At shutdown the online services get a bounded time to uninitialise; a
+// login still out is given up with them.
+TEST_F(SteamLink, ShutdownWaitsForAServiceThatNeverAnswersOnlyUpToItsBound) {
+    start();
+    pf.neverAnswers = true;
+    deliverTicket({1});
+    const int64_t began = fakeOnlineClock.ms;
+    stopOnlineLink();
+    const int64_t waited = fakeOnlineClock.ms - began;
+    EXPECT_GE(waited, int64_t{ONLINE_SHUTDOWN_WAIT_MS});
+    EXPECT_LE(waited, int64_t{ONLINE_SHUTDOWN_WAIT_MS} + ONLINE_SHUTDOWN_POLL_MS);
+    EXPECT_EQ(nullptr, onlineHelper);
+    EXPECT_EQ(0, context.isOnlineAvailable());
 }
 
 TEST_F(SteamLink, AnUninitialisationThatDoesNotStartIsNotAwaited) {
@@ -248,9 +302,9 @@ class EpicLink : public OnlineLink {
 protected:
     void start(bool epicLoginFails = false) {
         eos.authLogin = epicLoginFails ? 2 : 0;
-        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, noPause));
+        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, fakeOnlineClockSource));
         clearJournals();
-        ASSERT_TRUE(startOnlineLink(context, fakePlayFabApi, false, true, recordOpen));
+        ASSERT_TRUE(startOnlineLink(context, fakePlayFabApi, false, true, fakeBrowser, fakeOnlineClockSource));
     }
 };
 
@@ -259,7 +313,7 @@ TEST_F(EpicLink, StartUpLogsInWithTheIdTokenAndReleasesIt) {
     EXPECT_EQ((Lines{"PFServicesInitialize",
                      std::string("PFServiceConfigCreateHandle ") + VESK_PLAYFAB_ENDPOINT + " " + VESK_PLAYFAB_TITLE_ID,
                      "LoginWithOpenIdConnectAsync config connection=Epic token=header.payload.signature block",
-                     "XAsyncGetStatus wait", "LoginWithOpenIdConnectGetResult size=0"}),
+                     "XAsyncGetStatus poll", "LoginWithOpenIdConnectGetResult size=0"}),
               pf.journal);
     EXPECT_EQ((Lines{"CopyIdToken auth v1 account", "IdTokenRelease"}), eos.journal);
     EXPECT_TRUE(linked());
@@ -284,9 +338,9 @@ TEST_F(EpicLink, LoginFailuresLeaveTheLinkAndReleaseEveryTokenCopy) {
         fakeEos = &e;
         fakePlayFab = &p;
         k.script(e, p);
-        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, noPause));
+        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, fakeOnlineClockSource));
         p.journal.clear();
-        ASSERT_TRUE(startOnlineLink(context, fakePlayFabApi, false, true, recordOpen));
+        ASSERT_TRUE(startOnlineLink(context, fakePlayFabApi, false, true, fakeBrowser, fakeOnlineClockSource));
         EXPECT_EQ(k.logins, p.calls("LoginWithOpenIdConnectAsync").size());
         EXPECT_EQ(k.waits, p.calls("XAsyncGetStatus").size());
         EXPECT_FALSE(linked());
@@ -307,19 +361,76 @@ TEST_F(EpicLink, WithoutAnEpicUserNothingIsAskedOfTheSdk) {
     EXPECT_FALSE(linked());
 }
 
-TEST_F(EpicLink, CompanionPageOpensTheTokenPageThenLogsInAgain) {
+const std::string EPIC_LOGIN = "LoginWithOpenIdConnectAsync config connection=Epic token=header.payload.signature block";
+
+// The page opens and the call returns: the game goes on while the browser is
+// open, and the link is tried again once it has closed.
+TEST_F(EpicLink, CompanionPageHoldsNothingUpAndLogsInOnceTheBrowserCloses) {
     start();
     clearJournals();
     setFlagsWordOf(context, 0);
     context.openCompanionPage();
     EXPECT_EQ((Lines{COMPANION + "eid=header.payload.signature"}), opened);
-    EXPECT_EQ((Lines{"open", "LoginWithOpenIdConnectAsync config connection=Epic token=header.payload.signature block",
-                     "XAsyncGetStatus wait", "LoginWithOpenIdConnectGetResult size=0", "PFEntityCloseHandle entity1"}),
+    EXPECT_EQ((Lines{"CopyIdToken auth v1 account", "IdTokenRelease"}), eos.journal);
+    for (int i = 0; i < 3; ++i) context.updateAchievements();
+    EXPECT_EQ((Lines{"open"}), pf.journal) << "no login while the page is open";
+    browserEnded = true;
+    context.updateAchievements();
+    EXPECT_EQ((Lines{"open", EPIC_LOGIN, "XAsyncGetStatus poll", "LoginWithOpenIdConnectGetResult size=0",
+                     "PFEntityCloseHandle entity1"}),
               pf.journal);
-    EXPECT_EQ((Lines{"CopyIdToken auth v1 account", "CopyIdToken auth v1 account", "IdTokenRelease",
-                     "IdTokenRelease"}),
-              eos.journal);
+    EXPECT_EQ(1, browserCloses);
     EXPECT_TRUE(linked());
+    EXPECT_EQ(0, eos.idTokensOut);
+    context.updateAchievements();
+    EXPECT_EQ(1u, pf.calls("LoginWithOpenIdConnectAsync").size()) << "one login per page";
+}
+
+TEST_F(EpicLink, ABrowserThatStaysOpenIsWatchedForABoundedTime) {
+    start();
+    context.openCompanionPage();
+    pf.journal.clear();
+    fakeOnlineClock.ms += COMPANION_PAGE_WATCH_MS - 1;
+    context.updateAchievements();
+    EXPECT_TRUE(pf.calls("LoginWithOpenIdConnectAsync").empty());
+    fakeOnlineClock.ms += 1;
+    context.updateAchievements();
+    EXPECT_EQ((Lines{EPIC_LOGIN}), pf.calls("LoginWithOpenIdConnectAsync"));
+    EXPECT_EQ(1, browserCloses);
+    // A page still open at shutdown is let go.
+    context.openCompanionPage();
+    stopOnlineLink();
+    EXPECT_EQ(2, browserCloses);
+}
+
+TEST_F(EpicLink, WithoutABrowserProcessTheLinkIsTriedAtOnce) {
+    browserGivesProcess = false;
+    start();
+    pf.journal.clear();
+    context.openCompanionPage();
+    EXPECT_EQ((Lines{"open", EPIC_LOGIN, "XAsyncGetStatus poll", "LoginWithOpenIdConnectGetResult size=0",
+                     "PFEntityCloseHandle entity1"}),
+              pf.journal);
+    EXPECT_EQ(0, browserCloses);
+}
+
+// An online service that never answers: the login stays out, each frame only
+// asks whether it has answered, and nothing waits for it.
+TEST_F(EpicLink, ALoginTheServiceNeverAnswersHoldsUpNothing) {
+    pf.neverAnswers = true;
+    start();
+    EXPECT_EQ((Lines{EPIC_LOGIN, "XAsyncGetStatus poll"}),
+              Lines(pf.journal.end() - 2, pf.journal.end()));
+    EXPECT_EQ(0, eos.idTokensOut) << "the service took its copy when the call started";
+    for (int i = 0; i < 5; ++i) context.updateAchievements();
+    context.linkOnlineAccount();
+    EXPECT_EQ(6u, pf.calls("XAsyncGetStatus poll").size());
+    EXPECT_EQ(1u, pf.calls("LoginWithOpenIdConnectAsync").size()) << "one login at a time";
+    EXPECT_FALSE(linked());
+    pf.neverAnswers = false;  // a late answer is taken by the next frame
+    context.updateAchievements();
+    EXPECT_TRUE(linked());
+    EXPECT_EQ(fakeEntity(1), onlineHelper->entity);
 }
 
 TEST_F(EpicLink, NothingInTheTokenCanChangeWhatIsOpened) {

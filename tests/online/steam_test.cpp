@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "fake_steam.h"
 #include "host/host_context.h"
 #include "online/achievements.h"
@@ -33,7 +34,7 @@ protected:
         for (auto& r : achievementTable) r.achieved = 0;
     }
     SteamAchievementsHelper& start() {
-        EXPECT_TRUE(startSteam(fakeSteamApi, context));
+        EXPECT_TRUE(startSteam(fakeSteamApi, context, fakeOnlineClockSource));
         fake.journal.clear();
         return *steamAchievements;
     }
@@ -45,7 +46,7 @@ protected:
 };
 
 TEST_F(Steam, StartUpRegistersTheFourCallbacksAndInstallsTheObject) {
-    ASSERT_TRUE(startSteam(fakeSteamApi, context));
+    ASSERT_TRUE(startSteam(fakeSteamApi, context, fakeOnlineClockSource));
     EXPECT_EQ((Lines{"Init SteamUtils010,SteamUser023,STEAMUSERSTATS_INTERFACE_VERSION013,"
                      "STEAMAPPS_INTERFACE_VERSION008,SteamInput006,SteamFriends017",
                      "InputInit SteamInput006 0", "Register 1101 size 24", "Register 1102 size 16",
@@ -60,7 +61,7 @@ TEST_F(Steam, StartUpRegistersTheFourCallbacksAndInstallsTheObject) {
 
 TEST_F(Steam, FailedStartLeavesTheDummyAndCallsNothingMore) {
     fake.initResult = 1;
-    EXPECT_FALSE(startSteam(fakeSteamApi, context));
+    EXPECT_FALSE(startSteam(fakeSteamApi, context, fakeOnlineClockSource));
     EXPECT_EQ(1u, fake.journal.size());
     EXPECT_EQ(&dummyAchievements, currentAchievements);
     EXPECT_FALSE(steamRuns());
@@ -134,39 +135,71 @@ TEST_F(Steam, AnUnchangedStatisticIsNotStoredAndAFailedStoreIsRetried) {
     EXPECT_EQ(1, fake.storeStats[statKey(1)]);
 }
 
-TEST_F(Steam, AFailedReadNeverReachesTheStoreAndIsReadAgain) {
-    fake.storeStats[statKey(0)] = 30;
-    fake.failingReads = {statKey(0)};
-    SteamAchievementsHelper& steam = start();
-    context.setAchievementStat(0, 1);  // would unlock and store at once
-    frame();
-    frame();
-    EXPECT_FALSE(steam.statsReceived);
-    EXPECT_EQ(0, steam.stats[27]);
-    EXPECT_TRUE(fake.calls("Set").empty());
-    EXPECT_TRUE(fake.calls("StoreStats").empty());
-    EXPECT_EQ(2u, fake.calls("GetStat " + statKey(0)).size()) << "read again on the next frame";
-    fake.failingReads.clear();
-    frame();
-    EXPECT_TRUE(steam.statsReceived);
-    EXPECT_EQ(30, steam.stats[27]);
-    EXPECT_EQ("SetStat " + statKey(0) + " 30", fake.calls("SetStat")[0]);
-    EXPECT_EQ(30, fake.storeStats[statKey(0)]);
-}
-
-TEST_F(Steam, AFailedAchievementReadKeepsTheFlagAndHoldsBackUnlocks) {
+// One key the store cannot read silences nothing else: the other
+// achievements unlock and the statistics are stored from the first frame on.
+TEST_F(Steam, AnUnreadableAchievementKeepsItsFlagAndBlocksNothing) {
     fake.achievements[key(5)] = true;
     fake.failingReads = {key(5)};
     SteamAchievementsHelper& steam = start();
-    context.setAchievementStat(5, 14);  // reaches record 5's threshold
+    achievementTable[6].achieved = 1;      // what this run already knows...
+    fake.failingReads.insert(key(6));      // ...stays when the read fails
+    context.setAchievementStat(0, 1);      // record 0: threshold 1
+    context.setAchievementStat(5, 14);     // record 5 (unreadable): threshold 14
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_TRUE(steam.statsReceived);
+    EXPECT_EQ(size_t(ACHIEVEMENT_COUNT + PROGRESS_STAT_COUNT), fake.calls("Get").size()) << "read once in 5 frames";
+    EXPECT_EQ((Lines{"SetAchievement " + key(0), "SetAchievement " + key(5)}), fake.calls("SetAchievement"));
+    EXPECT_EQ(1, achievementTable[6].achieved);
+    EXPECT_TRUE(fake.calls("SetAchievement " + key(6)).empty());
+    EXPECT_EQ(size_t(PROGRESS_STAT_COUNT), fake.calls("SetStat").size());
+    EXPECT_EQ(1u, fake.calls("StoreStats").size());
+}
+
+TEST_F(Steam, AnUnreadableStatisticIsNotStoredUntilItReads) {
+    fake.storeStats[statKey(0)] = 30;
+    fake.failingReads = {statKey(0)};
+    SteamAchievementsHelper& steam = start();
     frame();
-    EXPECT_FALSE(steam.statsReceived);
-    EXPECT_EQ(0, achievementTable[5].achieved);
-    EXPECT_TRUE(fake.calls("Set").empty());
+    context.setAchievementStat(60, 2);  // a change to store
+    frame();
+    EXPECT_EQ(0, steam.stats[27]);
+    Lines stored = fake.calls("SetStat");
+    EXPECT_EQ(size_t(PROGRESS_STAT_COUNT - 1), stored.size());
+    EXPECT_TRUE(fake.calls("SetStat " + statKey(0)).empty()) << "never read: not written over the store's 30";
+    EXPECT_EQ(30, fake.storeStats[statKey(0)]);
+    EXPECT_EQ(2, fake.storeStats[statKey(1)]);
+    EXPECT_EQ(1u, fake.calls("StoreStats").size());
+
     fake.failingReads.clear();
+    fake.journal.clear();
+    context.setAchievementStat(60, 3);
     frame();
-    EXPECT_EQ(1, achievementTable[5].achieved);
-    EXPECT_TRUE(fake.calls("SetAchievement").empty()) << "already unlocked in the store";
+    EXPECT_EQ(0, steam.stats[27]) << "not read again before the interval passed";
+    EXPECT_TRUE(fake.calls("SetStat " + statKey(0)).empty());
+    fakeOnlineClock.ms += STEAM_REREAD_INTERVAL_MS;
+    fake.journal.clear();
+    context.setAchievementStat(60, 4);
+    frame();
+    EXPECT_EQ((Lines{"GetStat " + statKey(0)}), fake.calls("Get")) << "only the key that failed";
+    EXPECT_EQ(30, steam.stats[27]);
+    EXPECT_EQ((Lines{"SetStat " + statKey(0) + " 30"}), fake.calls("SetStat " + statKey(0)));
+}
+
+// A key that never reads costs one read a second, not one per frame.
+TEST_F(Steam, RereadsOfFailingKeysAreBoundedToOneASecond) {
+    fake.failingReads = {key(7), statKey(3)};
+    start();
+    frame();
+    fake.journal.clear();
+    const int64_t began = fakeOnlineClock.ms;
+    for (int i = 0; i < 300; ++i) {  // ten seconds at 30 frames a second
+        fakeOnlineClock.ms = began + (i + 1) * 1000 / 30;
+        frame();
+    }
+    const Lines reads = fake.calls("Get");
+    EXPECT_EQ(20u, reads.size());
+    EXPECT_EQ(10u, fake.calls("GetAchievement " + key(7)).size());
+    EXPECT_EQ(10u, fake.calls("GetStat " + statKey(3)).size());
 }
 
 TEST_F(Steam, ReceivedCallbackCountsOnlyForThisGameTheUserAndSuccess) {

@@ -10,6 +10,7 @@
  *   initialize N      EOS_Initialize's result
  *   no_platform       EOS_Platform_Create answers null
  *   auth_login N      result of the auth login completion
+ *   auth_silent       the auth login never completes
  *   copy_token N      result of EOS_Auth_CopyUserAuthToken / CopyIdToken
  *   connect_login N   result of the connect login completion (3: no product user)
  *   create_user N     result of the create-user completion
@@ -35,7 +36,7 @@
 
 static struct {
     int32_t initialize, authLogin, copyToken, connectLogin, createUser;
-    int noPlatform;
+    int noPlatform, authSilent;
     char account[64];
     char jwt[128];
     int overlayTick[MAX_EVENTS], overlayVisible[MAX_EVENTS], overlayExclusive[MAX_EVENTS], overlays;
@@ -52,6 +53,7 @@ static void loadScenario(void) {
     while (fgets(line, sizeof line, f)) {
         if (sscanf(line, "initialize %d", &n) == 1) sc.initialize = n;
         else if (!strncmp(line, "no_platform", 11)) sc.noPlatform = 1;
+        else if (!strncmp(line, "auth_silent", 11)) sc.authSilent = 1;
         else if (sscanf(line, "auth_login %d", &n) == 1) sc.authLogin = n;
         else if (sscanf(line, "copy_token %d", &n) == 1) sc.copyToken = n;
         else if (sscanf(line, "connect_login %d", &n) == 1) sc.connectLogin = n;
@@ -207,7 +209,7 @@ API void EOS_Auth_Login(void* auth, const uint8_t* o, void* clientData, void* fn
     const uint8_t* c = ptr(o, 8);
     journal("EOS_Auth_Login%s version=%d credentials=%d id=%s token=%s type=%d", auth == &authIf ? "" : " bad-handle",
             i32(o, 0), c ? i32(c, 0) : -1, c ? text(c, 8) : "-", c ? text(c, 16) : "-", c ? i32(c, 24) : -1);
-    complete(fn, sc.authLogin, clientData, sc.authLogin ? NULL : &epicAccount, NULL);
+    if (!sc.authSilent) complete(fn, sc.authLogin, clientData, sc.authLogin ? NULL : &epicAccount, NULL);
 }
 
 /* Token records: version, app, client id, account id, access token. */

@@ -3,7 +3,8 @@
  * (PART_CORE) and "PlayFabServices.Win32.dll" (PART_SERVICES), each with its
  * share of the exported C functions. It follows the scenario file
  * "playfab_standin.txt" in the working folder and appends every call to
- * "playfab_journal.log" there. Asynchronous calls complete at once.
+ * "playfab_journal.log" there. Asynchronous calls complete at once unless
+ * the scenario says otherwise.
  *
  * Records are read by raw offsets written out from the SDK's layouts (x64),
  * never through the host's header: the request's ticket at +40, the OpenID
@@ -12,7 +13,9 @@
  *
  * Scenario lines ("key value"):
  *   login_start N     result of the login ...Async calls
- *   login_result N    result of the login ...GetResult calls */
+ *   login_result N    result of the login ...GetResult calls
+ *   never_answer      no call ever completes: a status query without
+ *                     waiting answers E_PENDING, one that waits never returns */
 #include <windows.h>
 
 #include <stdbool.h>
@@ -26,6 +29,7 @@
 
 static struct {
     int32_t loginStart, loginResult;
+    int neverAnswer;
 } sc;
 
 static void loadScenario(void) {
@@ -36,6 +40,7 @@ static void loadScenario(void) {
     while (fgets(line, sizeof line, f)) {
         if (sscanf(line, "login_start %i", &n) == 1) sc.loginStart = n;
         else if (sscanf(line, "login_result %i", &n) == 1) sc.loginResult = n;
+        else if (!strncmp(line, "never_answer", 12)) sc.neverAnswer = 1;
     }
     fclose(f);
 }
@@ -85,7 +90,9 @@ API void HCTraceSetTraceToDebugger(bool on) { journal("HCTraceSetTraceToDebugger
 API int32_t XAsyncGetStatus(void* block, bool wait) {
     (void)block;
     journal("XAsyncGetStatus %s", wait ? "wait" : "poll");
-    return 0;
+    if (!sc.neverAnswer) return 0;
+    if (wait) Sleep(INFINITE);
+    return (int32_t)0x8000000A; /* E_PENDING */
 }
 #endif
 
