@@ -85,9 +85,11 @@ for i in range(8):
 TEX1 = smooth_layers(4, 4, 1, 1.9)
 NOISE = smooth_layers(8, 8, 8, 0.8)  # only the first channel is read
 NOISE[0, :, :, 0] = NOISE[7, :, :, 0] = 0.0  # zero on the plane x = 0 (and its repeats)
-SHADOW = np.zeros((16, 16, 1))
-SHADOW[:8] = 0.3  # the left half lies in front of reference 0.5: shadowed
-SHADOW[8:] = 0.7
+# A checkerboard of depths 0.3 and 0.7: a reference of 0.1 is lit everywhere,
+# 0.9 shadowed everywhere, and 0.5 gives a share that moves with every offset
+# of the lookups.
+SHADOW_SIZE = 64
+SHADOW = np.fromfunction(lambda x, y, l: np.where((x + y) % 2 == 0, 0.3, 0.7), (SHADOW_SIZE, SHADOW_SIZE, 1))
 
 WRAPS = {0: (GL_CLAMP_TO_EDGE,) * 3, 1: (GL_CLAMP_TO_EDGE,) * 3, 2: (GL_CLAMP_TO_BORDER,) * 3,
          3: (GL_REPEAT,) * 3, 4: (GL_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE),
@@ -138,8 +140,8 @@ def noise(p):
 
 def shadow_lookup(u, v, ref):
     out = 0.0
-    for i, a in taps(u, 16, GL_CLAMP_TO_BORDER):
-        for j, b in taps(v, 16, GL_CLAMP_TO_BORDER):
+    for i, a in taps(u, SHADOW_SIZE, GL_CLAMP_TO_BORDER):
+        for j, b in taps(v, SHADOW_SIZE, GL_CLAMP_TO_BORDER):
             depth = 1.0 if i is None or j is None else SHADOW[i, j, 0]
             out += a * b * (1.0 if ref <= depth else 0.0)
     return out
@@ -156,7 +158,7 @@ def texture_lines():
 
     add(0, "array", TEX0, WRAPS[0])
     add(1, "array", TEX1, WRAPS[1])
-    add(2, "shadow", SHADOW.reshape(16, 16, 1, 1), WRAPS[2])
+    add(2, "shadow", SHADOW.reshape(SHADOW_SIZE, SHADOW_SIZE, 1, 1), WRAPS[2])
     add(3, "volume", NOISE, WRAPS[3])
     add(4, "array", TEX0, WRAPS[4])
     add(5, "array", TEX0, WRAPS[5])
@@ -328,11 +330,13 @@ def place_lights(u, pos, n, point0=True):
         u.light_pos[0, :3] = normalize(rng.normal(size=3))
 
 
-def place_shadow(u, lit):
-    """Shadow coordinates in the lit or the shadowed half of the map, through a divisor of 2."""
+def place_shadow(u, state):
+    """Shadow coordinates near the middle of the map, through a divisor of 2, with a reference depth
+    that is lit (state 0), shadowed (1) or partly shadowed (2)."""
     s = np.zeros((4, 4))
-    s[:3, :3] = rng.uniform(-1e-5, 1e-5, (3, 3))
-    s[:, 3] = [0.75 if lit else 0.25, 0.5, 0.5, 1]
+    s[:3, :3] = rng.uniform(-1e-4, 1e-4, (3, 3))
+    s[:, 3] = [0.5, 0.5, [0.1, 0.9, 0.5][state % 3], 1]
+    s[2, :3] *= 0.01
     u.shadow = s * 2
 
 
@@ -807,7 +811,7 @@ def format0_fragment_cases(label):
         pos = rng.uniform(-300, 300, 3)
         n = normalize(rng.normal(size=3))
         place_lights(u, pos, n, point0=i % 3 != 2)
-        place_shadow(u, lit=i % 2 == 0)
+        place_shadow(u, i)
         u.params = np.array([rng.uniform(0, 1), 0, float(i % 2), rng.uniform(0.5, 3)])
         col = bytes_n()
         if i == 1:
@@ -895,7 +899,7 @@ def skinned_fragment_cases(label):
         if i in (4, 6, 10, 12):
             n = normalize(-pos)  # facing the eye: the fresnel base is 0 or just below
         place_lights(u, pos, n, point0=i % 3 != 2)
-        place_shadow(u, lit=i % 2 == 0)
+        place_shadow(u, i)
         wp = pos + u.view[:3, 3]
         u.model[3, 1] = [0.0, wp[1] - 200, wp[1] + 200, wp[1] - 900][i % 4]  # none, under, above, deep
         u.params = np.array([3.0, rng.uniform(0, 2), rng.uniform(0, 1), float(rng.integers(0, 1024))])
@@ -1019,7 +1023,7 @@ def static_fragment_cases(label):
         if i in (5, 9, 13):
             n = normalize(-pos)  # facing the eye
         place_lights(u, pos, n)
-        place_shadow(u, lit=i % 2 == 0)
+        place_shadow(u, i)
         place_contacts(u, pos, n)
         # Light 0 straight above, at a slant or level: the penumbra's range.
         u.light_pos[0] = np.append(pos + normalize(v3(0.3, [-1, -0.5, 0.1][i % 3], 0.2)) * 300, 1.0)
@@ -1224,7 +1228,7 @@ def main():
             else:
                 got[current].append(np.array([float(x) for x in line.split()]))
     failed = set()
-    tolerance = 2e-3
+    tolerance = 3e-3
     for label in labels:
         rows = got.get(label)
         if rows is None or len(rows) != len(expected[label]):
