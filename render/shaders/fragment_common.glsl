@@ -52,7 +52,8 @@ vec2 oct3to2(vec3 p) {
 
 vec3 fresnel(vec3 diffuse, vec3 viewVec, vec3 normal, float metalness) {
     const float F0 = 0.04;
-    float Fd = F0 + (1.0 - F0) * pow(1.0 - dot(normal, viewVec), 5.0);
+    // A surface facing the eye can round N.V above 1; pow of a negative base is undefined.
+    float Fd = F0 + (1.0 - F0) * pow(max(1.0 - dot(normal, viewVec), 0.0), 5.0);
     vec3 Fm = mix(vec3(F0), diffuse, metalness);
     return mix(vec3(Fd), Fm, metalness);
 }

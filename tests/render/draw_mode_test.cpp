@@ -113,6 +113,53 @@ TEST_F(DrawMode, ParameterVectors) {
     EXPECT_EQ(DIRTY_PARAMS, renderState.dirty & DIRTY_PARAMS);
 }
 
+// What each type does to the parameter vector, written out per type: "."
+// keeps the caller's (or the default) component, "D" is the host's default
+// times 1.5, a number replaces it. Read with the host default 3.0, a game
+// other than the first and a 320 x 240 movie.
+const char* const PARAM_TABLE[] = {
+    "0 4-51 54-64 68 69 | . . . .",
+    "1 3 52 53 | 0.015625 . . .",
+    "2 | . . . D",
+    "65 | 214 120 . 0",
+    "66 | 213 120 . 0",
+    "67 | 1 . . 0",
+    "70 71 72 | . . . 0",
+    "73 | 160 120 1 0",
+};
+
+TEST_F(DrawMode, EveryTypeSetsItsParameters) {
+    const DrawModeInputs in = {3.0f, 0, 2};
+    movieDrawWidth = 320;
+    movieDrawHeight = 240;
+    const float given[4] = {0.5f, -2.0f, 7.0f, 9.0f};
+    const float defaults[4] = {0.00390625f, 0.0f, 0.0f, 3.0f};
+    int seen[74] = {};
+    for (const char* line : PARAM_TABLE) {
+        std::string text(line);
+        std::istringstream list(text.substr(0, text.find('|')));
+        std::istringstream rest(text.substr(text.find('|') + 1));
+        std::string change[4];
+        for (std::string& c : change) rest >> c;
+        std::string item;
+        while (list >> item) {
+            int lo = std::stoi(item), hi = item.find('-') != std::string::npos ? std::stoi(item.substr(item.find('-') + 1)) : lo;
+            for (int type = lo; type <= hi; ++type) {
+                ++seen[type];
+                for (const float* base : {given, defaults}) {
+                    selectDrawMode(type, base == given ? given : nullptr, 0, in);
+                    for (int i = 0; i < 4; ++i) {
+                        float want = change[i] == "." ? base[i] : change[i] == "D" ? 4.5f : std::stof(change[i]);
+                        EXPECT_EQ(want, renderState.drawParams[i])
+                            << "type " << type << " component " << i << (base == given ? " given" : " default");
+                    }
+                }
+            }
+        }
+    }
+    for (int type = 0; type < 74; ++type) EXPECT_EQ(1, seen[type]) << "parameter row for type " << type;
+}
+
 TEST_F(DrawMode, MovieSizes) {
     const int sizes[][2] = {{320, 240}, {1920, 800}, {0, 0}};
     const std::vector<float> want[] = {{160, 120, 1, 0}, {160, 66, 0, 0}, {160, 0, 0, 0}};

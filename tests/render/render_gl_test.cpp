@@ -147,6 +147,202 @@ TEST_F(RendererGl, EveryProgramLinksAndReadsItsUniforms) {
     }
 }
 
+// Queries the renderer itself never makes, looked up for these tests only.
+template <typename F>
+F extraEntry(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(wglGetProcAddress(name)));
+}
+
+// Every sampler name of every program reads its own texture unit.
+TEST_F(RendererGl, EverySamplerNameReadsItsOwnUnit) {
+    auto getUniformiv = extraEntry<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
+    ASSERT_NE(nullptr, getUniformiv);
+    const char* const names[6] = {"sTex0", "sTex1", "sShadow", "sNoise", "sTex0_wrap", "sTex0_mirror"};
+    int used[6] = {};
+    for (int n = 0; n < SHADER_PROGRAM_COUNT; ++n) {
+        for (int unit = 0; unit < 6; ++unit) {
+            GLint location = gl.getUniformLocation(shaderPrograms[n].programId, names[unit]);
+            if (location < 0) continue;
+            ++used[unit];
+            GLint value = -1;
+            getUniformiv(shaderPrograms[n].programId, location, &value);
+            EXPECT_EQ(unit, value) << "program " << n << " " << names[unit];
+        }
+    }
+    for (int unit = 0; unit < 6; ++unit) EXPECT_GT(used[unit], 0) << names[unit] << " is read by some program";
+}
+
+// The six sampler objects hold the filters, wraps and limits of their table,
+// units 0..3 take the sampler of the slot they show and units 4 and 5 keep
+// the repeating and mirrored samplers.
+TEST_F(RendererGl, SamplerObjectsAndTheirUnits) {
+    auto getSamplerParameteriv = extraEntry<PFNGLGETSAMPLERPARAMETERIVPROC>("glGetSamplerParameteriv");
+    auto getSamplerParameterfv = extraEntry<PFNGLGETSAMPLERPARAMETERFVPROC>("glGetSamplerParameterfv");
+    ASSERT_NE(nullptr, getSamplerParameteriv);
+    struct Want {
+        GLint minFilter, magFilter, wrapS, wrapT, wrapR, compareMode;
+        float anisotropy, maxLod;
+    };
+    const float defaultLod = 1000.0f;
+    const Want want[6] = {
+        {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NONE, 1, defaultLod},
+        {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NONE, 8, 5},
+        {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_COMPARE_REF_TO_TEXTURE, 1, defaultLod},
+        {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_NONE, 8, 5},
+        {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE, GL_NONE, 8, 5},
+        {GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_NONE, 1, defaultLod},
+    };
+    for (int i = 0; i < 6; ++i) {
+        GLuint id = rendererContext.samplers[i];
+        const GLenum names[6] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                                 GL_TEXTURE_WRAP_T,     GL_TEXTURE_WRAP_R,     GL_TEXTURE_COMPARE_MODE};
+        const GLint values[6] = {want[i].minFilter, want[i].magFilter, want[i].wrapS,
+                                 want[i].wrapT,     want[i].wrapR,     want[i].compareMode};
+        for (int k = 0; k < 6; ++k) {
+            GLint got = -1;
+            getSamplerParameteriv(id, names[k], &got);
+            EXPECT_EQ(values[k], got) << "sampler " << i << " parameter 0x" << std::hex << names[k];
+        }
+        float anisotropy = 0, maxLod = 0;
+        getSamplerParameterfv(id, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+        getSamplerParameterfv(id, GL_TEXTURE_MAX_LOD, &maxLod);
+        EXPECT_EQ(want[i].anisotropy, anisotropy) << "sampler " << i;
+        EXPECT_EQ(want[i].maxLod, maxLod) << "sampler " << i;
+        if (want[i].compareMode != GL_NONE) {
+            GLint func = 0;
+            float border[4] = {};
+            getSamplerParameteriv(id, GL_TEXTURE_COMPARE_FUNC, &func);
+            getSamplerParameterfv(id, GL_TEXTURE_BORDER_COLOR, border);
+            EXPECT_EQ(GL_LEQUAL, func);
+            EXPECT_EQ((std::vector<float>{1, 1, 1, 1}), std::vector<float>(border, border + 4));
+        }
+    }
+    // The sampler each slot is read with, slot 0 to 18.
+    const int slotSampler[19] = {0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 5, 2, 0, 0, 0};
+    auto boundSampler = [](int unit) {
+        GLint bound = -1;
+        gl.activeTexture(GL_TEXTURE0 + unit);
+        gl.getIntegerv(GL_SAMPLER_BINDING, &bound);
+        return bound;
+    };
+    const int draws[][4] = {{3, 0, 15, 14}, {1, 5, 6, 7}, {2, 8, 9, 10}, {12, 13, 16, 17}, {4, 11, 18, 3}};
+    beginFrame(1, false);  // every frame starts with no sampler recorded
+    for (const auto& slots : draws) {
+        renderState.program = 0;
+        for (int u = 0; u < 4; ++u) renderState.textureSlots[u] = slots[u];
+        ASSERT_TRUE(applyRenderState(0));
+        for (int u = 0; u < 4; ++u)
+            EXPECT_EQ(GLint(rendererContext.samplers[slotSampler[slots[u]]]), boundSampler(u)) << "unit " << u << " slot " << slots[u];
+        EXPECT_EQ(GLint(rendererContext.samplers[3]), boundSampler(4));
+        EXPECT_EQ(GLint(rendererContext.samplers[4]), boundSampler(5));
+    }
+    for (int u = 0; u < 4; ++u) renderState.textureSlots[u] = 0;
+    gl.activeTexture(GL_TEXTURE0);
+}
+
+// What each sampler object does to a lookup: a four-texel row read through
+// it at chosen coordinates, against the filter and wrap rules worked out by
+// hand. Texel centres lie at 0.125, 0.375, 0.625, 0.875. The linear weights
+// of llvmpipe carry 8 bits. Its mirrored repeat came back wrong for linear
+// lookups below 0 and away from the edge between 1 and 2, so the mirrored
+// cases stay where it agrees with the rule and still tell it from the others.
+TEST_F(RendererGl, SamplersFilterAndWrapLookups) {
+    auto samplerProgram = [](const char* declaration, const char* lookup) {
+        std::string vs = "#version 150\nvoid main() { vec2 c[3] = vec2[3](vec2(-1, -1), vec2(3, -1), vec2(-1, 3));"
+                         " gl_Position = vec4(c[gl_VertexID % 3], 0, 1); }\n";
+        std::string fs = std::string("#version 150\nuniform vec4 at;\n") + declaration +
+                         "\nout vec4 o;\nvoid main() { o = vec4(" + lookup + "); }\n";
+        GLuint program = gl.createProgram();
+        for (auto [type, text] : {std::pair<GLenum, std::string>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+            GLuint shader = gl.createShader(type);
+            const char* source = text.c_str();
+            gl.shaderSource(shader, 1, &source, nullptr);
+            gl.compileShader(shader);
+            gl.attachShader(program, shader);
+            gl.deleteShader(shader);
+        }
+        gl.linkProgram(program);
+        return program;
+    };
+    GLuint programs[3] = {samplerProgram("uniform sampler2DArray s;", "texture(s, at.xyz)"),
+                          samplerProgram("uniform sampler2DArrayShadow s;", "texture(s, at)"),
+                          samplerProgram("uniform sampler3D s;", "texture(s, at.xyz)")};
+    // A float target of one texel.
+    GLuint target = 0, framebuffer = 0, textures[3] = {};
+    gl.genTextures(1, &target);
+    gl.activeTexture(GL_TEXTURE0);
+    gl.bindTexture(GL_TEXTURE_2D_ARRAY, target);
+    gl.texImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA32F, 1, 1, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+    gl.genFramebuffers(1, &framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.framebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, 0, 0);
+    ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl.checkFramebufferStatus(GL_FRAMEBUFFER));
+    const float row[4] = {0.1f, 0.3f, 0.6f, 0.9f};
+    gl.genTextures(3, textures);
+    gl.bindTexture(GL_TEXTURE_2D_ARRAY, textures[0]);
+    gl.texImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R32F, 4, 1, 1, 0, GL_RED, GL_FLOAT, row);
+    gl.texParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.bindTexture(GL_TEXTURE_2D_ARRAY, textures[1]);
+    const float depths[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    gl.texImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT32F, 4, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths);
+    gl.texParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.bindTexture(GL_TEXTURE_3D, textures[2]);
+    const float column[4] = {0.1f, 0.3f, 0.6f, 0.9f};  // 1 x 1 x 4: along r
+    gl.texImage3D(GL_TEXTURE_3D, 0, GL_R32F, 1, 1, 4, 0, GL_RED, GL_FLOAT, column);
+    gl.texParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
+
+    struct Case {
+        int sampler, kind;  // kind: 0 colour row, 1 depth row compared, 2 volume column
+        float at[4];
+        float want;
+    } cases[] = {
+        {0, 0, {0.30f, 0.5f, 0, 0}, 0.3f},    // nearest: texel 1
+        {0, 0, {1.30f, 0.5f, 0, 0}, 0.9f},    // clamped to the last texel
+        {1, 0, {0.30f, 0.5f, 0, 0}, 0.24f},   // linear between texels 0 and 1
+        {1, 0, {-0.5f, 0.5f, 0, 0}, 0.1f},    // clamped
+        {3, 0, {1.30f, 0.5f, 0, 0}, 0.24f},   // repeats: as 0.3
+        {4, 0, {1.10f, 0.5f, 0, 0}, 0.9f},    // mirrored: as 0.9 (repeating would give 0.42)
+        {4, 0, {2.30f, 0.5f, 0, 0}, 0.24f},   // mirrored twice: as 0.3 (clamping would give 0.9)
+        {5, 0, {1.30f, 0.5f, 0, 0}, 0.24f},
+        {2, 1, {0.375f, 0.5f, 0, 0.85f}, 0.0f},  // deeper than every texel near: fails
+        {2, 1, {0.375f, 0.5f, 0, 0.1f}, 1.0f},   // nearer than every texel: holds
+        {2, 1, {1.30f, 0.5f, 0, 0.9f}, 1.0f},   // outside: the white border, not the last depth 0.8
+        {5, 2, {0.5f, 0.5f, 1.30f, 0}, 0.24f},  // the volume repeats along r
+        {3, 2, {0.5f, 0.5f, 1.30f, 0}, 0.9f},   // the page samplers clamp r
+    };
+    gl.viewport(0, 0, 1, 1);
+    gl.scissor(0, 0, 1, 1);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 1};
+    gl.bindVertexArray(rendererContext.defaultVertexArray);
+    gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, rendererContext.dynamicIndexBuffer);
+    gl.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof indices, indices);
+    const int unit = 6;  // a unit the renderer never uses, so its bindings stay untouched
+    for (const Case& c : cases) {
+        GLuint program = programs[c.kind];
+        gl.useProgram(program);
+        GLint value = unit;
+        gl.uniform1iv(gl.getUniformLocation(program, "s"), 1, &value);
+        gl.uniform4fv(gl.getUniformLocation(program, "at"), 1, c.at);
+        gl.activeTexture(GL_TEXTURE0 + unit);
+        gl.bindTexture(c.kind == 2 ? GL_TEXTURE_3D : GL_TEXTURE_2D_ARRAY, textures[c.kind]);
+        gl.bindSampler(unit, rendererContext.samplers[c.sampler]);
+        gl.drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        float got[4] = {};
+        gl.readPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, got);
+        EXPECT_NEAR(c.want, got[0], 5e-3) << "sampler " << c.sampler << " at " << c.at[0] << ", " << c.at[1] << ", "
+                                          << c.at[2] << " ref " << c.at[3];
+    }
+    gl.bindSampler(unit, 0);
+    gl.activeTexture(GL_TEXTURE0);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, rendererContext.windowFramebuffer);
+    gl.deleteFramebuffers(1, &framebuffer);
+    gl.deleteTextures(3, textures);
+    gl.deleteTextures(1, &target);
+    for (GLuint p : programs) gl.deleteProgram(p);
+    renderState.appliedProgram = SHADER_PROGRAM_COUNT;  // none: the next draw sets its program again
+    renderState.appliedSlots[0] = APPLIED_UNKNOWN;
+}
+
 TEST_F(RendererGl, ClearColourGoesThroughTheSrgbFramebuffer) {
     const float colour[4] = {0.5f, 0.2f, 0.0f, 1.0f};
     std::memcpy(renderState.clearColor, colour, sizeof colour);

@@ -9,13 +9,6 @@ vec4 texMesh() {
     return texture(sTex0, vec3(vTexCoord.xy, vLayer));
 }
 
-// Under-water shading where the source has it, otherwise the fog mix.
-vec4 finish(vec4 c, bool water, bool premultiplied) {
-    float fogScale = premultiplied ? c.a : 1.0;
-    if (water && underWater(vWorldPos)) return shadeUW(c, vPos, vWorldPos, fogScale);
-    return fogMix(c, vFog, fogScale);
-}
-
 // Reflection blended by the joint mask in vTexCoord.z.
 vec4 reflectMasked(vec4 c, vec3 viewVec, vec3 n) {
     vec4 o = environment(viewVec, n);

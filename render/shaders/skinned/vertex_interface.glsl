@@ -16,13 +16,19 @@ vec2 packedTexCoord() {
     return vec2(aLight.w / 255.0, aColor.w);
 }
 
+// The joint bytes should hold 0..31; a larger one would read past uJoints and
+// shift the mask by 32 or more, so it is held to the last joint.
+int jointIndex(int k) {
+    return clamp(int(aLight[k]), 0, 31);
+}
+
 // Up to three joints per vertex; each joint's rows take bind space straight
 // to camera-relative world space. The weights are not renormalized.
 vec4 skinnedPosition() {
     vec4 c = vec4(aCoord, 1.0);
     vec4 p = vec4(0.0, 0.0, 0.0, 1.0);
     for (int k = 0; k < 3; ++k) {
-        int j = int(aLight[k]) * 3;
+        int j = jointIndex(k) * 3;
         p.xyz += aColor[k] * vec3(dot(uJoints[j], c), dot(uJoints[j + 1], c), dot(uJoints[j + 2], c));
     }
     return p;
@@ -32,7 +38,7 @@ vec3 skinnedNormal() {
     vec3 m = normalize(aNormal.xyz - 127.0);
     vec3 n = vec3(0.0);
     for (int k = 0; k < 3; ++k) {
-        int j = int(aLight[k]) * 3;
+        int j = jointIndex(k) * 3;
         n += aColor[k] * vec3(dot(uJoints[j].xyz, m), dot(uJoints[j + 1].xyz, m), dot(uJoints[j + 2].xyz, m));
     }
     return n;
@@ -42,7 +48,7 @@ vec3 skinnedNormal() {
 float jointMaskWeight() {
     int mask = int(uParams.w);
     float weight = 0.0;
-    for (int k = 0; k < 3; ++k) weight += float((mask >> int(aLight[k])) & 1) * aColor[k];
+    for (int k = 0; k < 3; ++k) weight += float((mask >> jointIndex(k)) & 1) * aColor[k];
     return weight;
 }
 

@@ -12,13 +12,6 @@ vec4 lit(vec4 c, vec3 light) {
     return c;
 }
 
-// Under-water shading where the source has it, otherwise the fog mix.
-vec4 finish(vec4 c, bool water, bool premultiplied) {
-    float fogScale = premultiplied ? c.a : 1.0;
-    if (water && underWater(vWorldPos)) return shadeUW(c, vPos, vWorldPos, fogScale);
-    return fogMix(c, vFog, fogScale);
-}
-
 float noise(vec3 tc) {
     return texture(sNoise, tc).r;
 }

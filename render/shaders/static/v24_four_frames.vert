@@ -2,8 +2,9 @@
 void main() {
     vec4 p = staticBegin();
     vWorldPos = worldPosition(p);
-    float x = uModelMatrix[3].x / uParams.w;
-    int frame = int(x - 4.0 * floor(x / 4.0 + 0.001));
+    // A frame length of 0 stays on the first frame; the index stays within the four.
+    float x = uParams.w != 0.0 ? uModelMatrix[3].x / uParams.w : 0.0;
+    int frame = clamp(int(x - 4.0 * floor(x / 4.0 + 0.001)), 0, 3);
     vLayer = vec4(aNormal.w, uParams.xyz)[frame];
     staticEnd(p);
 }

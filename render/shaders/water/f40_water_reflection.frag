@@ -13,6 +13,7 @@ void main() {
     vec3 r = normalize(reflect(-vv, n));
     vec3 ref = r.x * r.x * (r.x >= 0.0 ? vrgb0 : vrgb1) + r.y * r.y * (r.y >= 0.0 ? vrgb2 : vrgb3) +
                r.z * r.z * (r.z >= 0.0 ? vrgb4 : vrgb5);
-    float Fd = 0.04 + 0.96 * pow(1.0 - NdotV, 3.0);
+    // NdotV can round above 1 on a surface facing the eye.
+    float Fd = 0.04 + 0.96 * pow(max(1.0 - NdotV, 0.0), 3.0);
     fragColor = vec4(ref * Fd * 2.0, 0.0);
 }
