@@ -314,34 +314,56 @@ TEST_F(MoviePlayerTest, DrawSpansTheRenderWidthAndCutsTheFirstGamesBands) {
     EXPECT_TRUE(calls.uploads.empty());
 }
 
-TEST(MoviePlaybackTest, A15FpsMovieShowsEachFrameOnItsTickLikeFfmpeg) {
+TEST(MoviePlaybackTest, EachTickShowsTheFrameItsSoundIsAt) {
+    // After T ticks the sound track has played T / 30 s, and the picture
+    // must be the frame presented then: frame floor(T x rate / 30), the ones
+    // before it skipped. Each update returns at the first tick with a new frame.
     using namespace movie_fixtures;
-    Reference ref{200, 120, readAll(path("odd.yuv"))};
-    ASSERT_EQ(12u, ref.frames());
-    // Tests open files by their real path; the player's relative path is
-    // resolved by the source, so open first and let the player find it open.
-    static TheoraMovie movie{};
-    FILE* f = std::fopen(path("odd.ogv").c_str(), "rb");
-    ASSERT_NE(nullptr, f);
-    ASSERT_EQ(1, openTheoraFile(&movie, f));
+    struct Case {
+        const char* name;
+        int32_t width, height, rate;
+        size_t frames;
+    } cases[] = {
+        {"odd", 200, 120, 15, 12},
+        {"rate60", 64, 48, 60, 60},
+        {"rate24", 64, 48, 24, 24},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Reference ref{k.width, k.height, readAll(path((std::string(k.name) + ".yuv").c_str()))};
+        ASSERT_EQ(k.frames, ref.frames());
+        // Tests open files by their real path; the player's relative path is
+        // resolved by the source, so open first and let the player find it open.
+        static TheoraMovie movie{};
+        FILE* f = std::fopen(path((std::string(k.name) + ".ogv").c_str()).c_str(), "rb");
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(1, openTheoraFile(&movie, f));
 
-    HostContext c{};
-    c.devTickRate = 30;
-    c.settings.flags = FLAG_HD_MODE;
-    FrameClock& clock = stepping_clock::attach(c);
-    TheoraSource enhanced(movie);
-    FakeSource classic;
-    classic.opens = false;
-    MoviePlayer player(c, enhanced, classic, nullptr);
+        HostContext c{};
+        c.devTickRate = 30;
+        c.settings.flags = FLAG_HD_MODE;
+        FrameClock& clock = stepping_clock::attach(c);
+        TheoraSource enhanced(movie);
+        FakeSource classic;
+        classic.opens = false;
+        MoviePlayer player(c, enhanced, classic, nullptr);
 
-    for (size_t i = 0; i < ref.frames(); ++i) {
-        ASSERT_EQ(1, player.update()) << "frame " << i;
-        EXPECT_EQ(2 * i, clock.tickCount()) << "frame " << i;
-        EXPECT_EQ(0, planeMismatches(ref, i)) << "frame " << i;
+        const uint32_t start = clock.tickCount();  // the clock runs on from the previous case
+        auto frameAt = [&](uint32_t ticks) { return size_t(ticks) * size_t(k.rate) / 30; };
+        uint32_t due = 0;  // the tick of the next new frame
+        while (frameAt(due) < k.frames) {
+            ASSERT_EQ(1, player.update()) << "tick " << due;
+            EXPECT_EQ(due, clock.tickCount() - start);
+            ASSERT_EQ(0, planeMismatches(ref, frameAt(due))) << "tick " << due;
+            uint32_t next = due + 1;
+            while (frameAt(next) == frameAt(due)) ++next;
+            due = next;
+        }
+        EXPECT_EQ(0, player.update());
+        EXPECT_FALSE(enhanced.isOpen());
+        // The movie ends with its sound: after frames / rate seconds.
+        EXPECT_EQ((k.frames * 30 + k.rate - 1) / k.rate, clock.tickCount() - start);
     }
-    EXPECT_EQ(0, player.update());
-    EXPECT_FALSE(enhanced.isOpen());
-    EXPECT_EQ(2 * ref.frames(), clock.tickCount());
 }
 
 }  // namespace
