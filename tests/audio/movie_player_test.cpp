@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,12 @@ public:
     bool closesAtEnd = false;  // as the Theora source does
     std::string openedPath;
     int32_t accumulator = 0, position = 0;
-    std::vector<int32_t> copied;  // the frames copied, in order
+    // When set: each frame read makes its own cost the one spent next, as
+    // the classic source's frame sizes do; costs[0] is known at open.
+    std::vector<int32_t> costs;
+    int32_t ticks = 0, lowest = 0;  // ticks added in all; lowest accumulator
+    std::vector<int32_t> copied;    // the frames copied, in order
+    std::vector<int32_t> copiedAt;  // and the tick each was copied at
     bool isOpen_ = false;
     int closes = 0;
 
@@ -36,6 +42,7 @@ public:
         openedPath = p;
         isOpen_ = opens;
         accumulator = startAccumulator;
+        if (!costs.empty()) perFrame = costs[0];
         return opens;
     }
     bool isOpen() const override { return isOpen_; }
@@ -45,14 +52,22 @@ public:
     }
     int32_t ticksPerFrame() const override { return perFrame; }
     int32_t tickAccumulator() const override { return accumulator; }
-    void addTicks(int32_t t) override { accumulator += t; }
+    void addTicks(int32_t t) override {
+        accumulator += t;
+        ticks += t;
+    }
     bool advanceFrame(bool copyWanted) override {
         accumulator -= perFrame;
+        lowest = std::min(lowest, accumulator);
         if (position == frames) {
             if (closesAtEnd) isOpen_ = false;
             return false;
         }
-        if (copyWanted && accumulator < perFrame) copied.push_back(position);
+        if (copyWanted && accumulator < perFrame) {
+            copied.push_back(position);
+            copiedAt.push_back(ticks);
+        }
+        if (!costs.empty()) perFrame = costs[size_t(position) % costs.size()];
         ++position;
         return true;
     }
@@ -223,6 +238,22 @@ TEST_F(MoviePlayerTest, BothAdvanceInStepAndOnlyTheActiveOneCopies) {
     EXPECT_EQ(4, classic.position);
 }
 
+TEST_F(MoviePlayerTest, FramesWhoseCostChangesAreNeverShownEarly) {
+    // Alternating 7- and 8-sector classic frames: 1 and 2 ticks. Frame k is
+    // due once the ticks of the frame before it have passed (frame 0 once
+    // its own have): ticks 1, 2, 4, 5, 7, 8. Two ticks at once after frame 0
+    // pass over frame 1 (its cost is known only once it is read), and frame 2
+    // still waits for tick 4.
+    enhanced.opens = false;
+    classic.costs = {1, 2};
+    ASSERT_EQ(1, player.open("CUT3.FMV"));
+    calls.ticks = {1, 2, 1, 1, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(1, player.update());
+    EXPECT_EQ((std::vector<int32_t>{0, 2, 3, 4, 5}), classic.copied);
+    EXPECT_EQ((std::vector<int32_t>{1, 4, 5, 7, 8}), classic.copiedAt);
+    EXPECT_EQ(0, classic.lowest);
+}
+
 TEST_F(MoviePlayerTest, EitherSourceEndingEndsTheMovie) {
     ASSERT_EQ(1, player.open("CUT3.FMV"));
     setHd(true);
@@ -256,6 +287,7 @@ TEST_F(MoviePlayerTest, DrawSpansTheRenderWidthAndCutsTheFirstGamesBands) {
         int32_t game, renderWidth, renderHeight;
         int32_t drawWidth, drawHeight, top;
         float orthoBottom, orthoTop;
+        int32_t classicWidth = 320, classicHeight = 240;
     } cases[] = {
         {false, 0, 1280, 720, 320, 152, 44, 210, 30},
         {false, 1, 1280, 720, 320, 240, 0, 210, 30},
@@ -263,14 +295,20 @@ TEST_F(MoviePlayerTest, DrawSpansTheRenderWidthAndCutsTheFirstGamesBands) {
         {true, 0, 1920, 1080, 1280, 720, 0, 210, 30},
         // No render size yet: no division by zero.
         {true, 0, 0, 0, 1280, 720, 0, 240, 0},
+        // Shorter than the first game's two bands: no rows, not upside down.
+        {false, 0, 1280, 720, 320, 0, 44, 210, 30, 320, 80},
+        // Past the planes, and past what 16-bit coordinates hold: the planes.
+        {false, 1, 1280, 720, 1920, 960, 0, 210, 30, 40000, 65535},
+        {false, 0, 1280, 720, 1920, 916, 44, 210, 30, 40000, 65535},
     };
     ASSERT_EQ(1, player.open("CUT3.FMV"));
-    classic.width = 320;
-    classic.height = 240;
     enhanced.width = 1280;
     enhanced.height = 720;
     for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << k.game << " " << k.renderWidth << "x" << k.renderHeight);
+        SCOPED_TRACE(::testing::Message() << k.game << " " << k.renderWidth << "x" << k.renderHeight << " "
+                                          << k.classicWidth << "x" << k.classicHeight);
+        classic.width = k.classicWidth;
+        classic.height = k.classicHeight;
         int draws = calls.draws;
         calls.uploads.clear();
         setHd(k.hd);
