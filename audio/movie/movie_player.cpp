@@ -72,6 +72,7 @@ int32_t MoviePlayer::update() {
         if (!spendDueFrames(classic_, !enhancedShown, produced)) ended = true;
         // Nothing left to wait for: both sources closed while spending.
         if (!enhanced_.isOpen() && !classic_.isOpen()) ended = true;
+        if (!ended && !produced && serviceAudio_) serviceAudio_();
     }
     return ended ? 0 : 1;
 }

@@ -254,6 +254,22 @@ TEST_F(MoviePlayerTest, FramesWhoseCostChangesAreNeverShownEarly) {
     EXPECT_EQ(0, classic.lowest);
 }
 
+int audioServices = 0;
+void countAudioService() { ++audioServices; }
+
+TEST_F(MoviePlayerTest, WaitingForTheNextFrameKeepsTheSoundServed) {
+    // Every turn of the wait that brings no frame answers the sound device;
+    // the turn that brings one returns at once.
+    MoviePlayer served(c, enhanced, classic, fakeResetAudio, countAudioService);
+    enhanced.opens = false;
+    ASSERT_EQ(1, served.open("CUT3.FMV"));
+    audioServices = 0;
+    calls.ticks = {0, 0, 1, 0, 1};  // the classic frames cost 2 ticks
+    EXPECT_EQ(1, served.update());
+    EXPECT_EQ(5u, calls.tickCalls);
+    EXPECT_EQ(4, audioServices);
+}
+
 TEST_F(MoviePlayerTest, EitherSourceEndingEndsTheMovie) {
     ASSERT_EQ(1, player.open("CUT3.FMV"));
     setHd(true);
