@@ -342,6 +342,18 @@ void idctPassTop4(const int32_t* __restrict in, int32_t* __restrict out) {
     }
 }
 
+// The first pass, over all eight columns at once; rows: how many leading
+// coefficient rows may be non-zero.
+inline void columnPass(const int32_t* block, int32_t rows, int32_t* __restrict columns) {
+    if (rows <= 1) {
+        for (int32_t r = 0; r < 8; ++r) std::memcpy(columns + r * 8, block, 8 * sizeof(int32_t));
+    } else if (rows <= 4) {
+        idctPassTop4(block, columns);
+    } else {
+        idctPass(block, columns);
+    }
+}
+
 // One row of the second pass, straight into its eight samples.
 inline void rowSamples(const int32_t* row, uint8_t* samples) {
     int32_t y[8];
@@ -363,8 +375,7 @@ void blockSamples(const int32_t* block, bool dcOnly, int32_t rows, uint8_t* samp
         return;
     }
     alignas(32) int32_t columns[64];
-    if (rows <= 4) idctPassTop4(block, columns);
-    else idctPass(block, columns);
+    columnPass(block, rows, columns);
     for (int32_t r = 0; r < 8; ++r) rowSamples(columns + r * 8, samples + r * 8);
 }
 
@@ -429,12 +440,15 @@ void inverseDct8x8(int32_t block[64], int32_t columnMask) {
         for (int32_t i = 1; i < 64; ++i) block[i] = block[0];
         return;
     }
-    alignas(32) int32_t columns[64];
-    if (columnMask == 0) {
-        for (int32_t r = 0; r < 8; ++r) std::memcpy(columns + r * 8, block, 8 * sizeof(int32_t));
-    } else {
-        idctPass(block, columns);
+    // The decoder's own passes: the rows below the last non-zero one (the
+    // mask tells only the columns) are left out of the first.
+    int32_t rows = 1;
+    if (columnMask != 0) {
+        for (int32_t i = 8; i < 64; ++i)
+            if (block[i] != 0) rows = i / 8 + 1;
     }
+    alignas(32) int32_t columns[64];
+    columnPass(block, rows, columns);
     for (int32_t r = 0; r < 8; ++r) idctRow(columns + r * 8, block + r * 8);
 }
 
