@@ -97,29 +97,34 @@ struct AcTables {
 
 const AcTables AC_TABLES;
 
-// The codes of at most 8 bits with their sign (the end of block among them),
-// resolved from the next 8 bits in one look-up: most codes in a frame.
+// The codes of at most 12 bits with their sign (the end of block among
+// them), and the escape's 6-bit prefix, resolved from the next 12 bits in one
+// look-up: nearly every code in a frame.
+constexpr int32_t SHORT_CODE_BITS = 12;
+constexpr uint8_t ESCAPE_RUN = 255;
+
 struct ShortAcCode {
-    int8_t level;    // signed; 0 for the end of block
-    uint8_t run;
+    int8_t level;    // signed; 0 for the end of block and the escape
+    uint8_t run;     // ESCAPE_RUN for the escape's prefix
     uint8_t length;  // 0: longer code, or none
 };
 
 struct ShortAcTable {
-    ShortAcCode entries[256] = {};
+    ShortAcCode entries[1 << SHORT_CODE_BITS] = {};
 
     void put(uint32_t bits, int32_t length, uint8_t run, int8_t level) {
-        for (uint32_t tail = 0; tail < (1u << (8 - length)); ++tail)
-            entries[bits << (8 - length) | tail] = {level, run, uint8_t(length)};
+        for (uint32_t tail = 0; tail < (1u << (SHORT_CODE_BITS - length)); ++tail)
+            entries[bits << (SHORT_CODE_BITS - length) | tail] = {level, run, uint8_t(length)};
     }
 
     ShortAcTable() {
         put(0b10, 2, 0, 0);
         put(0b110, 3, 0, 1);
         put(0b111, 3, 0, -1);
+        put(0b000001, 6, ESCAPE_RUN, 0);
         for (const AcCode& code : AC_CODES) {
             int32_t length = int32_t(std::strlen(code.bits));
-            if (length + 1 > 8) continue;
+            if (length + 1 > SHORT_CODE_BITS) continue;
             uint32_t value = 0;
             for (int32_t i = 0; i < length; ++i) value = value << 1 | uint32_t(code.bits[i] - '0');
             put(value << 1, length + 1, code.run, int8_t(code.level));
@@ -203,12 +208,22 @@ inline int32_t dcDifferential(MdecBitReader* r, int32_t size) {
 
 inline bool acCode(MdecBitReader* r, int32_t* run, int32_t* level) {
     uint32_t v = peek32(r);
-    const ShortAcCode& quick = SHORT_AC_CODES.entries[v >> 24];
+    const ShortAcCode& quick = SHORT_AC_CODES.entries[v >> (32 - SHORT_CODE_BITS)];
     if (quick.length) {
-        skipBits(r, quick.length);
-        if (quick.level == 0) return false;  // 10: end of block
-        *run = quick.run;
-        *level = quick.level;
+        if (quick.level != 0) {
+            skipBits(r, quick.length);
+            *run = quick.run;
+            *level = quick.level;
+            return true;
+        }
+        if (quick.run != ESCAPE_RUN) {  // 10: end of block
+            skipBits(r, 2);
+            return false;
+        }
+        uint32_t bits = (v >> (32 - 22)) & 0xFFFF;
+        skipBits(r, 22);
+        *run = int32_t(bits >> 10);
+        *level = int32_t(bits << 22) >> 22;
         return true;
     }
     const int32_t zeros = std::countl_zero(v);

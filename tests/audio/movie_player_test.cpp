@@ -63,11 +63,13 @@ public:
             if (closesAtEnd) isOpen_ = false;
             return false;
         }
+        // A frame's own cost is known once it is read, and decides whether
+        // another is due after it.
+        if (!costs.empty()) perFrame = costs[size_t(position) % costs.size()];
         if (copyWanted && accumulator < perFrame) {
             copied.push_back(position);
             copiedAt.push_back(ticks);
         }
-        if (!costs.empty()) perFrame = costs[size_t(position) % costs.size()];
         ++position;
         return true;
     }
@@ -242,15 +244,14 @@ TEST_F(MoviePlayerTest, FramesWhoseCostChangesAreNeverShownEarly) {
     // Alternating 7- and 8-sector classic frames: 1 and 2 ticks. Frame k is
     // due once the ticks of the frame before it have passed (frame 0 once
     // its own have): ticks 1, 2, 4, 5, 7, 8. Two ticks at once after frame 0
-    // pass over frame 1 (its cost is known only once it is read), and frame 2
-    // still waits for tick 4.
+    // (tick 3) show frame 1, and frame 2 still waits for tick 4.
     enhanced.opens = false;
     classic.costs = {1, 2};
     ASSERT_EQ(1, player.open("CUT3.FMV"));
     calls.ticks = {1, 2, 1, 1, 1, 1, 1, 1, 1};
     for (int i = 0; i < 6; ++i) ASSERT_EQ(1, player.update());
-    EXPECT_EQ((std::vector<int32_t>{0, 2, 3, 4, 5}), classic.copied);
-    EXPECT_EQ((std::vector<int32_t>{1, 4, 5, 7, 8}), classic.copiedAt);
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5}), classic.copied);
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 4, 5, 7, 8}), classic.copiedAt);
     EXPECT_EQ(0, classic.lowest);
 }
 
