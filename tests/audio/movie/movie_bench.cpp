@@ -134,14 +134,17 @@ bool benchMdec(const char* path, int runs) {
     int ffmpegFrames = 0;
     MoviePlanes planes = stagingMoviePlanes();
     for (int run = 0; run < runs; ++run) {
-        ours.push_back(secondsOf([&] {
-            for (int r = 0; r < repeats; ++r)
+        // Passes alternate, so a machine whose load changes weighs on both.
+        double mine = 0, other = 0;
+        for (int r = 0; r < repeats; ++r) {
+            mine += secondsOf([&] {
                 for (const StrFrame& f : frames)
                     decodeMdecFrame(f.data.data(), f.data.size(), f.version, f.width, f.height, f.quantScale, planes);
-        }));
-        theirs.push_back(secondsOf([&] {
-            for (int r = 0; r < repeats; ++r) ffmpegFrames = reference.decodeAll();
-        }));
+            });
+            other += secondsOf([&] { ffmpegFrames = reference.decodeAll(); });
+        }
+        ours.push_back(mine);
+        theirs.push_back(other);
     }
     if (ffmpegFrames != int(frames.size())) {
         std::fprintf(stderr, "ffmpeg decoded %d frames, the program %zu\n", ffmpegFrames, frames.size());
