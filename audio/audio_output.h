@@ -9,6 +9,9 @@ void openAudioOutput(void* window);
 void resetAudio();
 // MM_WOM_DONE from the window: a buffer finished playing.
 void onAudioBufferDone();
+// Answers only the MM_WOM_DONE messages waiting for the window, for loops
+// that wait without pumping messages (updateMovie).
+void handleAudioMessages();
 // Shutdown steps 1 and 6.
 void closeAudioOutput();
 void closeMusicStream();

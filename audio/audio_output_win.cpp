@@ -25,6 +25,7 @@ static const WAVEFORMATEX AUDIO_FORMAT = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 
 static int16_t audioBuffers[2][MIX_FRAMES * 2];
 static WAVEHDR waveHeaders[2];
 static HWAVEOUT waveOut;
+static HWND audioWindow;
 static HANDLE bufferDone;
 static HANDLE audioThread;
 static std::atomic<int32_t> audioRunning{0};
@@ -78,6 +79,7 @@ void openAudioOutput(void* window) {
     WAVEFORMATEX format = AUDIO_FORMAT;
     MMRESULT opened = waveOutOpen(&waveOut, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(window), 0,
                                   CALLBACK_WINDOW);
+    audioWindow = static_cast<HWND>(window);
     if (opened != MMSYSERR_NOERROR) {
         waveOut = nullptr;
         audioRunning.store(1, std::memory_order_relaxed);
@@ -98,6 +100,12 @@ void openAudioOutput(void* window) {
 
 void onAudioBufferDone() {
     if (audioRunning.load(std::memory_order_relaxed)) ReleaseSemaphore(bufferDone, 1, nullptr);
+}
+
+void handleAudioMessages() {
+    if (!waveOut || !audioWindow) return;
+    MSG msg;
+    while (PeekMessageA(&msg, audioWindow, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE)) onAudioBufferDone();
 }
 
 void resetAudio() { audioMixer().reset(); }

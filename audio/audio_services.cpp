@@ -46,7 +46,7 @@ static StrMovie strMovie;
 static MoviePlayer& moviePlayer() {
     static TheoraSource enhanced(theoraMovie);
     static StrSource classic(strMovie);
-    static MoviePlayer player(hostContext, enhanced, classic, resetAudio);
+    static MoviePlayer player(hostContext, enhanced, classic, resetAudio, handleAudioMessages);
     return player;
 }
 static int32_t openMovie(const char* name) { return moviePlayer().open(name); }

@@ -1,5 +1,7 @@
 #include "audio/movie/mdec_decoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -66,7 +68,7 @@ constexpr int32_t ESCAPE_ZEROS = 5;
 struct AcEntry {
     uint8_t run;
     uint8_t level;
-    uint8_t codeBits;  // bits after the first 1, plus one; 0: no code here
+    uint8_t length;  // of the whole code with its zeros and sign; 0: no code here
 };
 
 struct AcTables {
@@ -87,16 +89,51 @@ struct AcTables {
             for (int32_t i = 0; i < length; ++i) value = value << 1 | uint32_t(suffix[i] - '0');
             int32_t pad = suffixBits[zeros] - length;
             for (uint32_t tail = 0; tail < (1u << pad); ++tail) {
-                entries[zeros][value << pad | tail] = {code.run, code.level, uint8_t(length + 1)};
+                entries[zeros][value << pad | tail] = {code.run, code.level, uint8_t(zeros + 1 + length + 1)};
             }
         }
     }
 };
 
-const AcTables& acTables() {
-    static const AcTables tables;
-    return tables;
-}
+const AcTables AC_TABLES;
+
+// The codes of at most 12 bits with their sign (the end of block among
+// them), and the escape's 6-bit prefix, resolved from the next 12 bits in one
+// look-up: nearly every code in a frame.
+constexpr int32_t SHORT_CODE_BITS = 12;
+constexpr uint8_t ESCAPE_RUN = 255;
+
+struct ShortAcCode {
+    int8_t level;    // signed; 0 for the end of block and the escape
+    uint8_t run;     // ESCAPE_RUN for the escape's prefix
+    uint8_t length;  // 0: longer code, or none
+};
+
+struct ShortAcTable {
+    ShortAcCode entries[1 << SHORT_CODE_BITS] = {};
+
+    void put(uint32_t bits, int32_t length, uint8_t run, int8_t level) {
+        for (uint32_t tail = 0; tail < (1u << (SHORT_CODE_BITS - length)); ++tail)
+            entries[bits << (SHORT_CODE_BITS - length) | tail] = {level, run, uint8_t(length)};
+    }
+
+    ShortAcTable() {
+        put(0b10, 2, 0, 0);
+        put(0b110, 3, 0, 1);
+        put(0b111, 3, 0, -1);
+        put(0b000001, 6, ESCAPE_RUN, 0);
+        for (const AcCode& code : AC_CODES) {
+            int32_t length = int32_t(std::strlen(code.bits));
+            if (length + 1 > SHORT_CODE_BITS) continue;
+            uint32_t value = 0;
+            for (int32_t i = 0; i < length; ++i) value = value << 1 | uint32_t(code.bits[i] - '0');
+            put(value << 1, length + 1, code.run, int8_t(code.level));
+            put(value << 1 | 1, length + 1, code.run, int8_t(-int32_t(code.level)));
+        }
+    }
+};
+
+const ShortAcTable SHORT_AC_CODES;
 
 constexpr uint8_t MDEC_QUANT_MATRIX[64] = {
     2,  16, 19, 22, 26, 27, 29, 34,  //
@@ -124,84 +161,252 @@ struct DequantTable {
     }
 };
 
-bool peekBit(const MdecBitReader* r, size_t pos) {
-    if (pos >= r->sizeBits) return false;
-    uint32_t word = uint32_t(r->data[pos / 16 * 2]) | uint32_t(r->data[pos / 16 * 2 + 1]) << 8;
-    return (word >> (15 - pos % 16)) & 1;
-}
-
-uint32_t readBit(MdecBitReader* r) {
-    if (r->pos >= r->sizeBits) {
-        r->overrun = true;
-        return 0;
+[[gnu::always_inline]] inline void refill(MdecBitReader* r) {
+    const size_t words = r->sizeBits / 16;
+    while (r->cacheBits <= 48) {
+        uint64_t word = 0;
+        if (r->nextWord < words) word = uint64_t(r->data[2 * r->nextWord]) | uint64_t(r->data[2 * r->nextWord + 1]) << 8;
+        r->cache |= word << (48 - r->cacheBits);
+        r->cacheBits += 16;
+        ++r->nextWord;
     }
-    return peekBit(r, r->pos++);
 }
 
-int32_t sampleOf(int32_t v) {
-    int64_t s = ((int64_t(v) + 512) >> 10) + 128;
-    return s < 0 ? 0 : s > 255 ? 255 : int32_t(s);
+// The next 32 bits, not consumed.
+inline uint32_t peek32(MdecBitReader* r) {
+    if (r->cacheBits < 32) refill(r);
+    return uint32_t(r->cache >> 32);
+}
+
+// n <= 32, after a peek. pos and overrun follow from the words loaded and
+// the bits left (see syncPosition), so the hot path keeps only the cache.
+inline void skipBits(MdecBitReader* r, int32_t n) {
+    r->cache <<= n;
+    r->cacheBits -= n;
+}
+
+inline size_t consumedBits(const MdecBitReader* r) { return r->nextWord * 16 - size_t(r->cacheBits); }
+
+inline void syncPosition(MdecBitReader* r) {
+    r->pos = consumedBits(r);
+    if (r->pos > r->sizeBits) r->overrun = true;
+}
+
+// 1 <= n <= 32.
+inline uint32_t takeBits(MdecBitReader* r, int32_t n) {
+    uint32_t v = peek32(r) >> (32 - n);
+    skipBits(r, n);
+    return v;
+}
+
+inline int32_t dcDifferential(MdecBitReader* r, int32_t size) {
+    uint32_t bits = takeBits(r, size);
+    uint32_t v = bits & ((1u << (size - 1)) - 1);
+    if (bits >> (size - 1)) return int32_t((1u << (size - 1)) + v);
+    return int32_t(v - (1u << size) + 1);
+}
+
+inline bool acCode(MdecBitReader* r, int32_t* run, int32_t* level) {
+    uint32_t v = peek32(r);
+    const ShortAcCode& quick = SHORT_AC_CODES.entries[v >> (32 - SHORT_CODE_BITS)];
+    if (quick.length) {
+        if (quick.level != 0) {
+            skipBits(r, quick.length);
+            *run = quick.run;
+            *level = quick.level;
+            return true;
+        }
+        if (quick.run != ESCAPE_RUN) {  // 10: end of block
+            skipBits(r, 2);
+            return false;
+        }
+        uint32_t bits = (v >> (32 - 22)) & 0xFFFF;
+        skipBits(r, 22);
+        *run = int32_t(bits >> 10);
+        *level = int32_t(bits << 22) >> 22;
+        return true;
+    }
+    const int32_t zeros = std::countl_zero(v);
+    if (zeros > MAX_ZEROS) {
+        skipBits(r, MAX_ZEROS + 1);
+        *run = -1;
+        return false;
+    }
+    if (zeros == ESCAPE_ZEROS) {
+        uint32_t bits = (v >> (32 - 22)) & 0xFFFF;
+        skipBits(r, 22);
+        *run = int32_t(bits >> 10);
+        *level = int32_t(bits << 22) >> 22;
+        return true;
+    }
+    const AcEntry& entry = AC_TABLES.entries[zeros][(v << (zeros + 1)) >> (32 - AC_TABLES.suffixBits[zeros])];
+    if (entry.length == 0) {  // no such code
+        *run = -1;
+        return false;
+    }
+    *run = entry.run;
+    *level = (v >> (32 - entry.length)) & 1 ? -int32_t(entry.level) : int32_t(entry.level);
+    skipBits(r, entry.length);
+    return true;
 }
 
 // Reads a DC size code: the luma table when luma, else the chroma one. -1 when
 // the run of ones would need a size no DC can have.
 int32_t readDcSize(MdecBitReader* r, bool luma) {
-    uint32_t first = readBit(r);
-    uint32_t second = readBit(r);
-    if (luma) {
-        if (!first) return second ? 2 : 1;                   // 00, 01
-        if (!second) return readBit(r) ? 3 : 0;              // 101, 100
-    } else {
-        if (!first) return second ? 1 : 0;                   // 00, 01
-        if (!second) return 2;                               // 10
+    const uint32_t v = peek32(r);
+    const int32_t ones = std::countl_one(v);
+    if (ones == 0) {  // 00, 01
+        skipBits(r, 2);
+        return luma ? ((v >> 30) & 1 ? 2 : 1) : ((v >> 30) & 1 ? 1 : 0);
     }
-    int32_t ones = 2;  // 11 so far
-    while (readBit(r)) {
-        if (++ones > 24 || r->overrun) return -1;
+    if (ones == 1) {
+        if (!luma) {  // 10
+            skipBits(r, 2);
+            return 2;
+        }
+        skipBits(r, 3);  // 100, 101
+        return (v >> 29) & 1 ? 3 : 0;
     }
+    if (ones > 24) {
+        skipBits(r, 25);
+        return -1;
+    }
+    skipBits(r, ones + 1);
     return luma ? ones + 2 : ones + 1;
 }
 
-void writeMacroblock(const int32_t blocks[6][64], int32_t column, int32_t row, const MoviePlanes& planes) {
+inline uint8_t sampleOf(int32_t v) {
+    // (v + 512) >> 10 without overflow: v = 1024q + r.
+    int32_t s = (v >> 10) + (((v & 1023) + 512) >> 10) + 128;
+    return uint8_t(s < 0 ? 0 : s > 255 ? 255 : s);
+}
+
+inline uint32_t asr12(uint32_t v) { return uint32_t(int32_t(v) >> 12); }
+
+// One 1-D AAN pass over eight vectors of eight lanes: element k of lane l is
+// in[k * 8 + l], and so in out. Unsigned arithmetic is the 32-bit two's
+// complement arithmetic of the transform, wrapping included.
+void idctPass(const int32_t* __restrict in, int32_t* __restrict out) {
+    for (int32_t l = 0; l < 8; ++l) {
+        uint32_t x0 = uint32_t(in[l]), x1 = uint32_t(in[8 + l]), x2 = uint32_t(in[16 + l]), x3 = uint32_t(in[24 + l]);
+        uint32_t x4 = uint32_t(in[32 + l]), x5 = uint32_t(in[40 + l]), x6 = uint32_t(in[48 + l]), x7 = uint32_t(in[56 + l]);
+        uint32_t t10 = x0 + x4, t11 = x0 - x4, t13 = x2 + x6;
+        uint32_t t12 = asr12((x2 - x6) * 5793u) - t13;
+        uint32_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
+        uint32_t z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
+        uint32_t o7 = z11 + z13;
+        uint32_t z5 = (z10 + z12) * 7568u;
+        uint32_t o6 = asr12(z5 - z10 * 10703u) - o7;
+        uint32_t o5 = asr12((z11 - z13) * 5793u) - o6;
+        uint32_t o4 = asr12(z12 * 4433u - z5) + o5;
+        out[l] = int32_t(e0 + o7);
+        out[56 + l] = int32_t(e0 - o7);
+        out[8 + l] = int32_t(e1 + o6);
+        out[48 + l] = int32_t(e1 - o6);
+        out[16 + l] = int32_t(e2 + o5);
+        out[40 + l] = int32_t(e2 - o5);
+        out[32 + l] = int32_t(e3 + o4);
+        out[24 + l] = int32_t(e3 - o4);
+    }
+}
+
+// The pass over one row of eight contiguous elements.
+inline void idctRow(const int32_t* in, int32_t* out) {
+    uint32_t x0 = uint32_t(in[0]), x1 = uint32_t(in[1]), x2 = uint32_t(in[2]), x3 = uint32_t(in[3]);
+    uint32_t x4 = uint32_t(in[4]), x5 = uint32_t(in[5]), x6 = uint32_t(in[6]), x7 = uint32_t(in[7]);
+    uint32_t t10 = x0 + x4, t11 = x0 - x4, t13 = x2 + x6;
+    uint32_t t12 = asr12((x2 - x6) * 5793u) - t13;
+    uint32_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
+    uint32_t z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
+    uint32_t o7 = z11 + z13;
+    uint32_t z5 = (z10 + z12) * 7568u;
+    uint32_t o6 = asr12(z5 - z10 * 10703u) - o7;
+    uint32_t o5 = asr12((z11 - z13) * 5793u) - o6;
+    uint32_t o4 = asr12(z12 * 4433u - z5) + o5;
+    out[0] = int32_t(e0 + o7);
+    out[7] = int32_t(e0 - o7);
+    out[1] = int32_t(e1 + o6);
+    out[6] = int32_t(e1 - o6);
+    out[2] = int32_t(e2 + o5);
+    out[5] = int32_t(e2 - o5);
+    out[4] = int32_t(e3 + o4);
+    out[3] = int32_t(e3 - o4);
+}
+
+// The same pass when elements 4..7 of every lane are zero, as they are in
+// most blocks' columns: the terms they feed drop out.
+void idctPassTop4(const int32_t* __restrict in, int32_t* __restrict out) {
+    for (int32_t l = 0; l < 8; ++l) {
+        uint32_t x0 = uint32_t(in[l]), x1 = uint32_t(in[8 + l]), x2 = uint32_t(in[16 + l]), x3 = uint32_t(in[24 + l]);
+        uint32_t t12 = asr12(x2 * 5793u) - x2;
+        uint32_t e0 = x0 + x2, e3 = x0 - x2, e1 = x0 + t12, e2 = x0 - t12;
+        uint32_t z10 = 0u - x3;
+        uint32_t o7 = x1 + x3;
+        uint32_t z5 = (z10 + x1) * 7568u;
+        uint32_t o6 = asr12(z5 - z10 * 10703u) - o7;
+        uint32_t o5 = asr12((x1 - x3) * 5793u) - o6;
+        uint32_t o4 = asr12(x1 * 4433u - z5) + o5;
+        out[l] = int32_t(e0 + o7);
+        out[56 + l] = int32_t(e0 - o7);
+        out[8 + l] = int32_t(e1 + o6);
+        out[48 + l] = int32_t(e1 - o6);
+        out[16 + l] = int32_t(e2 + o5);
+        out[40 + l] = int32_t(e2 - o5);
+        out[32 + l] = int32_t(e3 + o4);
+        out[24 + l] = int32_t(e3 - o4);
+    }
+}
+
+// The first pass, over all eight columns at once; rows: how many leading
+// coefficient rows may be non-zero.
+inline void columnPass(const int32_t* block, int32_t rows, int32_t* __restrict columns) {
+    if (rows <= 1) {
+        for (int32_t r = 0; r < 8; ++r) std::memcpy(columns + r * 8, block, 8 * sizeof(int32_t));
+    } else if (rows <= 4) {
+        idctPassTop4(block, columns);
+    } else {
+        idctPass(block, columns);
+    }
+}
+
+// One row of the second pass, straight into its eight samples.
+inline void rowSamples(const int32_t* row, uint8_t* samples) {
+    int32_t y[8];
+    idctRow(row, y);
+    for (int32_t c = 0; c < 8; ++c) samples[c] = sampleOf(y[c]);
+}
+
+// One block's samples, row by row, from its coefficients. rows: how many
+// leading coefficient rows may be non-zero.
+void blockSamples(const int32_t* block, bool dcOnly, int32_t rows, uint8_t* samples) {
+    if (dcOnly) {
+        std::memset(samples, sampleOf(block[0]), 64);
+        return;
+    }
+    if (rows <= 1) {
+        // Row 0 alone: the column pass leaves every row equal to it.
+        rowSamples(block, samples);
+        for (int32_t r = 1; r < 8; ++r) std::memcpy(samples + r * 8, samples, 8);
+        return;
+    }
+    alignas(32) int32_t columns[64];
+    columnPass(block, rows, columns);
+    for (int32_t r = 0; r < 8; ++r) rowSamples(columns + r * 8, samples + r * 8);
+}
+
+void writeMacroblock(const uint8_t samples[6][64], int32_t column, int32_t row, const MoviePlanes& planes) {
     for (int32_t k = 0; k < 4; ++k) {
         int32_t top = row * 16 + (k >> 1) * 8;
         int32_t left = column * 16 + (k & 1) * 8;
-        for (int32_t j = 0; j < 8; ++j) {
-            uint8_t* out = planes.luma + (top + j) * MOVIE_PLANE_WIDTH + left;
-            for (int32_t i = 0; i < 8; ++i) out[i] = uint8_t(sampleOf(blocks[2 + k][j * 8 + i]));
-        }
+        for (int32_t j = 0; j < 8; ++j) std::memcpy(planes.luma + (top + j) * MOVIE_PLANE_WIDTH + left, samples[2 + k] + j * 8, 8);
     }
     for (int32_t j = 0; j < 8; ++j) {
         uint8_t* out = planes.chroma + (row * 8 + j) * MOVIE_PLANE_WIDTH + column * 16;
         for (int32_t i = 0; i < 8; ++i) {
-            out[2 * i] = uint8_t(sampleOf(blocks[1][j * 8 + i]));
-            out[2 * i + 1] = uint8_t(sampleOf(blocks[0][j * 8 + i]));
+            out[2 * i] = samples[1][j * 8 + i];
+            out[2 * i + 1] = samples[0][j * 8 + i];
         }
     }
-}
-
-// One 1-D AAN pass over 8 elements spaced by stride. 64-bit intermediates
-// keep damaged input free of overflow; sound input never comes near it.
-void idct1d(int32_t* x, int32_t stride) {
-    int64_t x0 = x[0], x1 = x[stride], x2 = x[2 * stride], x3 = x[3 * stride];
-    int64_t x4 = x[4 * stride], x5 = x[5 * stride], x6 = x[6 * stride], x7 = x[7 * stride];
-    int64_t t10 = x0 + x4, t11 = x0 - x4, t13 = x2 + x6;
-    int64_t t12 = (((x2 - x6) * 5793) >> 12) - t13;
-    int64_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-    int64_t z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
-    int64_t o7 = z11 + z13;
-    int64_t z5 = (z10 + z12) * 7568;
-    int64_t o6 = ((-z10 * 10703 + z5) >> 12) - o7;
-    int64_t o5 = (((z11 - z13) * 5793) >> 12) - o6;
-    int64_t o4 = ((z12 * 4433 - z5) >> 12) + o5;
-    x[0] = int32_t(e0 + o7);
-    x[7 * stride] = int32_t(e0 - o7);
-    x[stride] = int32_t(e1 + o6);
-    x[6 * stride] = int32_t(e1 - o6);
-    x[2 * stride] = int32_t(e2 + o5);
-    x[5 * stride] = int32_t(e2 - o5);
-    x[4 * stride] = int32_t(e3 + o4);
-    x[3 * stride] = int32_t(e3 - o4);
 }
 
 }  // namespace
@@ -219,55 +424,30 @@ const uint32_t* mdecDequant() {
 }
 
 void initMdecBitReader(MdecBitReader* reader, const uint8_t* data, size_t size) {
-    *reader = {data, size / 2 * 16, 0, false};
+    *reader = {data, size / 2 * 16, 0, false, 0, 0, 0};
 }
 
 uint32_t readMdecBits(MdecBitReader* reader, int32_t count) {
     uint32_t value = 0;
-    for (int32_t i = 0; i < count; ++i) value = value << 1 | readBit(reader);
+    while (count > 0) {
+        int32_t n = count < 16 ? count : 16;
+        value = value << n | takeBits(reader, n);
+        count -= n;
+    }
+    syncPosition(reader);
     return value;
 }
 
 int32_t readDcDifferential(MdecBitReader* reader, int32_t size) {
-    uint32_t first = readBit(reader);
-    uint32_t v = readMdecBits(reader, size - 1);
-    if (first) return int32_t((1u << (size - 1)) + v);
-    return int32_t(v - (1u << size) + 1);
+    int32_t value = dcDifferential(reader, size);
+    syncPosition(reader);
+    return value;
 }
 
 bool readAcCode(MdecBitReader* reader, int32_t* run, int32_t* level) {
-    if (readBit(reader)) {
-        if (!readBit(reader)) return false;  // end of block
-        *run = 0;
-        *level = readBit(reader) ? -1 : 1;
-        return true;
-    }
-    int32_t zeros = 1;
-    while (!readBit(reader)) {
-        if (++zeros > MAX_ZEROS || reader->overrun) {
-            *run = -1;
-            return false;
-        }
-    }
-    if (zeros == ESCAPE_ZEROS) {
-        uint32_t bits = readMdecBits(reader, 16);
-        *run = int32_t(bits >> 10);
-        *level = int32_t(bits << 22) >> 22;
-        return true;
-    }
-    const AcTables& tables = acTables();
-    int32_t width = tables.suffixBits[zeros];
-    uint32_t index = 0;
-    for (int32_t i = 0; i < width; ++i) index = index << 1 | uint32_t(peekBit(reader, reader->pos + size_t(i)));
-    const AcEntry& entry = tables.entries[zeros][index];
-    if (entry.codeBits == 0) {  // no such code
-        *run = -1;
-        return false;
-    }
-    readMdecBits(reader, entry.codeBits - 1);
-    *run = entry.run;
-    *level = readBit(reader) ? -int32_t(entry.level) : int32_t(entry.level);
-    return true;
+    bool more = acCode(reader, run, level);
+    syncPosition(reader);
+    return more;
 }
 
 void inverseDct8x8(int32_t block[64], int32_t columnMask) {
@@ -275,61 +455,58 @@ void inverseDct8x8(int32_t block[64], int32_t columnMask) {
         for (int32_t i = 1; i < 64; ++i) block[i] = block[0];
         return;
     }
-    for (int32_t i = 0; i < 8; ++i) {
-        if (columnMask & (1 << i)) {
-            idct1d(block + i, 8);
-        } else if (block[i] != 0) {
-            for (int32_t j = 1; j < 8; ++j) block[j * 8 + i] = block[i];
-            columnMask |= 1 << i;
-        }
+    // The decoder's own passes: the rows below the last non-zero one (the
+    // mask tells only the columns) are left out of the first.
+    int32_t rows = 1;
+    if (columnMask != 0) {
+        for (int32_t i = 8; i < 64; ++i)
+            if (block[i] != 0) rows = i / 8 + 1;
     }
-    if (columnMask == 1) {
-        for (int32_t j = 0; j < 8; ++j)
-            for (int32_t i = 1; i < 8; ++i) block[j * 8 + i] = block[j * 8];
-        return;
-    }
-    for (int32_t j = 0; j < 8; ++j) idct1d(block + j * 8, 1);
+    alignas(32) int32_t columns[64];
+    columnPass(block, rows, columns);
+    for (int32_t r = 0; r < 8; ++r) idctRow(columns + r * 8, block + r * 8);
 }
 
 void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t width, int32_t height,
                      int32_t quantScale, const MoviePlanes& planes) {
     MdecBitReader reader;
     initMdecBitReader(&reader, data, size);
+    // 64-bit: large levels at high scales would wrap in 32 bits and flip the sample.
+    int64_t scaled[64];
     const uint32_t* dequant = mdecDequant();
+    for (int32_t p = 0; p < 64; ++p) scaled[p] = int64_t(dequant[p]) * quantScale;
     uint32_t predictor[3] = {0, 0, 0};  // Cr, Cb, luma; wrapping like the 32-bit registers they model
-    int32_t blocks[6][64];
+    alignas(32) int32_t block[64];
+    alignas(16) uint8_t samples[6][64];
     const int32_t columns = width / 16, rows = height / 16;
     for (int32_t c = 0; c < columns; ++c) {
         for (int32_t r = 0; r < rows; ++r) {
-            std::memset(blocks, 0, sizeof blocks);
             for (int32_t k = 0; k < 6; ++k) {
-                int32_t* block = blocks[k];
+                std::memset(block, 0, sizeof block);
                 uint32_t dc;
                 if (version == 2) {
-                    dc = uint32_t(int32_t(readMdecBits(&reader, 10) << 22) >> 22);
+                    dc = uint32_t(int32_t(takeBits(&reader, 10) << 22) >> 22);
                 } else {
                     int32_t dcSize = readDcSize(&reader, k >= 2);
                     if (dcSize < 0) return;
-                    int32_t diff = dcSize ? readDcDifferential(&reader, dcSize) : 0;
+                    int32_t diff = dcSize ? dcDifferential(&reader, dcSize) : 0;
                     uint32_t& p = predictor[k < 2 ? k : 2];
                     p += uint32_t(diff) * 4;
                     dc = p;
                 }
                 block[0] = int32_t(dc << 17) >> 9;
-                int32_t p = 0, mask = 0, run = 0, level = 0;
-                while (readAcCode(&reader, &run, &level)) {
+                int32_t p = 0, run = 0, level = 0, lastRow = 0;
+                while (acCode(&reader, &run, &level)) {
                     p += run + 1;
                     if (p > 63) return;
-                    int32_t n = mdecZigzag[p];
-                    // 64-bit: large levels at high scales would wrap in 32 bits and flip the sample.
-                    block[n] = int32_t((int64_t(level) * dequant[p] * quantScale + 2048) >> 12);
-                    if (n >= 8) mask |= 1 << (n & 7);
+                    const int32_t n = mdecZigzag[p];
+                    block[n] = int32_t((level * scaled[p] + 2048) >> 12);
+                    lastRow = std::max(lastRow, n >> 3);
                 }
-                if (run < 0 || reader.overrun) return;
-                if (p == 0) mask = -1;
-                inverseDct8x8(block, mask);
+                if (run < 0 || consumedBits(&reader) > reader.sizeBits) return;
+                blockSamples(block, p == 0, lastRow + 1, samples[k]);
             }
-            if (c < MOVIE_PLANE_WIDTH / 16 && r < MOVIE_PLANE_HEIGHT / 16) writeMacroblock(blocks, c, r, planes);
+            if (c < MOVIE_PLANE_WIDTH / 16 && r < MOVIE_PLANE_HEIGHT / 16) writeMacroblock(samples, c, r, planes);
         }
     }
 }

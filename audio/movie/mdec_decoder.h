@@ -19,8 +19,12 @@ namespace vesk {
 struct MdecBitReader {
     const uint8_t* data;
     size_t sizeBits;  // whole 16-bit words only
-    size_t pos;
+    size_t pos;       // bits consumed
     bool overrun;     // a read went past the data; it returned zero bits
+    // The next bits, most significant first, with zero words past the data.
+    uint64_t cache;
+    int32_t cacheBits;
+    size_t nextWord;
 };
 
 void initMdecBitReader(MdecBitReader* reader, const uint8_t* data, size_t size);
@@ -35,6 +39,9 @@ int32_t readDcDifferential(MdecBitReader* reader, int32_t size);
 // One AC code: false at the end of the block. An invalid code (12 or more
 // leading zeros) also returns false and sets *run to -1.
 bool readAcCode(MdecBitReader* reader, int32_t* run, int32_t* level);
+// Columns first, then rows, in 32-bit two's-complement arithmetic. Columns
+// and rows the mask shows empty cost nothing; the result is the same as the
+// full transform's.
 void inverseDct8x8(int32_t block[64], int32_t columnMask);
 
 // size: the valid bytes at data. Macroblocks outside the planes are decoded

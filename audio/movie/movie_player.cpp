@@ -14,11 +14,12 @@ namespace {
 
 constexpr int32_t BASE_NAME_BYTES = MOVIE_NAME_MAX - 4 + 1;
 
-// Spends the due frames of one source; false when it ended or failed.
+// Spends the due frames of one source; false when it ended or failed. A
+// frame's cost is read afresh each time: the classic source's changes with
+// every frame it reads.
 bool spendDueFrames(MovieSource& source, bool active, bool& produced) {
     if (!source.isOpen()) return true;
-    int32_t perFrame = std::max(source.ticksPerFrame(), 1);
-    while (source.tickAccumulator() >= perFrame) {
+    while (source.tickAccumulator() >= std::max(source.ticksPerFrame(), 1)) {
         if (!source.advanceFrame(active)) return false;
         if (active) produced = true;
         // The source may have closed itself after its last frame.
@@ -71,6 +72,7 @@ int32_t MoviePlayer::update() {
         if (!spendDueFrames(classic_, !enhancedShown, produced)) ended = true;
         // Nothing left to wait for: both sources closed while spending.
         if (!enhanced_.isOpen() && !classic_.isOpen()) ended = true;
+        if (!ended && !produced && serviceAudio_) serviceAudio_();
     }
     return ended ? 0 : 1;
 }
@@ -85,6 +87,11 @@ void MoviePlayer::draw() {
         width = classic_.pictureWidth();
         height = classic_.pictureHeight() - 2 * top;
     }
+    // The planes bound what can be shown: a picture shorter than its bands
+    // has no rows left, and sizes past the planes (up to 65535 from a
+    // classic header) would wrap the 16-bit texture coordinates.
+    width = std::clamp(width, 0, MOVIE_PLANE_WIDTH);
+    height = std::clamp(height, 0, MOVIE_PLANE_HEIGHT - top);
     movieDrawWidth = width;
     movieDrawHeight = height;
     if (width == 0) return;

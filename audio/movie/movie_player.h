@@ -34,8 +34,12 @@ static_assert(sizeof(MovieVertex) == 40);
 
 class MoviePlayer {
 public:
-    MoviePlayer(HostContext& c, MovieSource& enhanced, MovieSource& classic, void (*resetAudio)())
-        : c_(c), enhanced_(enhanced), classic_(classic), resetAudio_(resetAudio) {}
+    // serviceAudio, when set, is called at every turn of update's wait for
+    // the next frame: the sound device's requests for buffers arrive as
+    // window messages, which nothing else answers while a module waits there.
+    MoviePlayer(HostContext& c, MovieSource& enhanced, MovieSource& classic, void (*resetAudio)(),
+                void (*serviceAudio)() = nullptr)
+        : c_(c), enhanced_(enhanced), classic_(classic), resetAudio_(resetAudio), serviceAudio_(serviceAudio) {}
 
     int32_t open(const char* name);
     int32_t update();
@@ -49,6 +53,7 @@ private:
     MovieSource& enhanced_;
     MovieSource& classic_;
     void (*resetAudio_)();
+    void (*serviceAudio_)();
 };
 
 }  // namespace vesk

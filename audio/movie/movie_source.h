@@ -23,7 +23,9 @@ public:
     // Harmless when closed.
     virtual void close() = 0;
 
-    // Host ticks per movie frame, at least 1 while open.
+    // What a frame costs and what has been gathered, both in the source's
+    // own accumulator units (host ticks, or a fraction of one); the cost is
+    // at least 1 while open and may change with every frame read.
     virtual int32_t ticksPerFrame() const = 0;
     virtual int32_t tickAccumulator() const = 0;
     virtual void addTicks(int32_t ticks) = 0;
@@ -37,9 +39,9 @@ public:
     virtual int32_t pictureHeight() const = 0;
 };
 
-// Adds ticks to a source's accumulator, held at the i32 range: a caller that
+// Adds ticks (or units) to a source's accumulator, held at the i32 range: a caller that
 // stalls for long must not wrap it negative and stop the movie.
-inline void addSourceTicks(int32_t& accumulator, int32_t ticks) {
+inline void addSourceTicks(int32_t& accumulator, int64_t ticks) {
     accumulator = int32_t(std::clamp<int64_t>(int64_t{accumulator} + ticks, INT32_MIN, INT32_MAX));
 }
 

@@ -89,9 +89,18 @@ void strClose(StrMovie* movie) {
     movie->size = movie->pos = 0;
 }
 
-bool readStrFrame(StrMovie* movie, bool copy) {
+namespace {
+
+int32_t ticksOfSectors(int32_t sectors) { return sectors > 0 && 150 / sectors < 20 ? 2 : 1; }
+
+// lastDueOnly: keep the frame only when copy is set and it is the last one
+// due, which its own playing time decides; that is known from its first
+// sector's chunk count, before any payload is read.
+bool readFrame(StrMovie* movie, bool copy, bool lastDueOnly, bool* kept) {
+    *kept = false;
     if (!strIsOpen(movie)) return false;
     if (copy) movie->frameBytes = 0;
+    bool decided = !lastDueOnly || !copy;
     for (;;) {
         uint8_t header[CHUNK_HEADER_BYTES];
         if (!skipBytes(movie, SECTOR_HEAD_BYTES) || !readBytes(movie, header, CHUNK_HEADER_BYTES)) return false;
@@ -107,6 +116,12 @@ bool readStrFrame(StrMovie* movie, bool copy) {
             movie->version = u16At(header + 26);
             movie->frameFill = 0;
         }
+        if (!decided) {
+            // A frame whose first sector is missing goes by the last time known.
+            int32_t ticks = chunk == 0 ? ticksOfSectors(count) : std::max(movie->ticksPerFrame, 1);
+            copy = movie->tickAccumulator < ticks;
+            decided = true;
+        }
         // A frame longer than the buffer keeps its first STR_FRAME_SECTORS payloads.
         bool fits = movie->frameFill <= int32_t(sizeof movie->frameBuffer) - STR_SECTOR_PAYLOAD;
         if (copy && fits) {
@@ -119,23 +134,33 @@ bool readStrFrame(StrMovie* movie, bool copy) {
         if (movie->frameFill <= INT32_MAX - STR_SECTOR_PAYLOAD) movie->frameFill += STR_SECTOR_PAYLOAD;
         if (chunk + 1 == count) {
             int32_t sectors = movie->frameFill / STR_SECTOR_PAYLOAD;
-            movie->ticksPerFrame = 150 / sectors < 20 ? 2 : 1;
+            movie->ticksPerFrame = ticksOfSectors(sectors);
             if (copy) {
                 int32_t stored = movie->frameFill;
                 if (stored > int32_t(sizeof movie->frameBuffer)) stored = int32_t(sizeof movie->frameBuffer);
                 movie->frameBytes = stored;
+                *kept = true;
             }
             return true;
         }
     }
 }
 
+}  // namespace
+
+bool readStrFrame(StrMovie* movie, bool copy) {
+    bool kept;
+    return readFrame(movie, copy, false, &kept);
+}
+
 int32_t strNextFrame(StrMovie* movie, bool copyWanted) {
     // No frame read yet leaves ticksPerFrame 0; a frame still costs a tick.
     movie->tickAccumulator -= std::max(movie->ticksPerFrame, 1);
-    bool copy = copyWanted && movie->tickAccumulator < std::max(movie->ticksPerFrame, 1);
-    if (!readStrFrame(movie, copy)) return -1;
-    return copy ? 1 : 0;
+    // Whether another frame falls due after this one depends on this one's
+    // own playing time, not the one before it.
+    bool kept;
+    if (!readFrame(movie, copyWanted, true, &kept)) return -1;
+    return kept ? 1 : 0;
 }
 
 int32_t strAdvance(StrMovie* movie, int32_t ticks, bool copy) {

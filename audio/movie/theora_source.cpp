@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "audio/movie/movie_planes.h"
 #include "host/clock.h"
@@ -12,6 +13,7 @@ namespace vesk {
 namespace {
 
 constexpr int64_t MAX_TICKS_PER_FRAME = int64_t{TICKS_PER_SECOND} * 60;
+constexpr uint64_t MAX_TIMING_TERM = uint64_t{1} << 20;
 
 // Appends up to one chunk of the file to the sync state; the count read.
 size_t readChunk(TheoraMovie* m) {
@@ -81,31 +83,58 @@ bool nextPacket(TheoraMovie* m) {
     return true;
 }
 
-// The top-left frameWidth x frameHeight of the decoded frame into the planes,
-// cut to what both the decoded frame and the planes hold.
+// The frameWidth x frameHeight picture at the stream's picture offset into
+// the planes, cut to what both the decoded frame and the planes hold. Chroma
+// of any layout becomes 4:2:0: each pair is the mean of the chroma samples
+// under its 2 x 2 luma pixels (one, two or four distinct samples).
 void copyFrame(const TheoraMovie* m) {
     const yuv_buffer& f = m->frame;
-    int32_t width = std::min<int64_t>({m->frameWidth, std::max(f.y_width, 0), MOVIE_PLANE_WIDTH});
-    int32_t height = std::min<int64_t>({m->frameHeight, std::max(f.y_height, 0), MOVIE_PLANE_HEIGHT});
+    const int64_t frameW = std::max(f.y_width, 0), frameH = std::max(f.y_height, 0);
+    const int32_t x0 = int32_t(std::min<int64_t>(m->pictureX, frameW));
+    const int32_t y0 = int32_t(std::min<int64_t>(m->pictureY, frameH));
+    const int32_t width = int32_t(std::min<int64_t>({m->frameWidth, frameW - x0, MOVIE_PLANE_WIDTH}));
+    const int32_t height = int32_t(std::min<int64_t>({m->frameHeight, frameH - y0, MOVIE_PLANE_HEIGHT}));
     for (int32_t j = 0; j < height; ++j) {
-        std::memcpy(movieLumaPlane[j], f.y + ptrdiff_t(j) * f.y_stride, size_t(width));
+        std::memcpy(movieLumaPlane[j], f.y + ptrdiff_t(y0 + j) * f.y_stride + x0, size_t(width));
     }
-    int32_t chromaWidth = std::min(width / 2, std::max(f.uv_width, 0));
-    int32_t chromaHeight = std::min(height / 2, std::max(f.uv_height, 0));
-    for (int32_t j = 0; j < chromaHeight; ++j) {
-        const unsigned char* cb = f.u + ptrdiff_t(j) * f.uv_stride;
-        const unsigned char* cr = f.v + ptrdiff_t(j) * f.uv_stride;
+    // Subsampled planes are half the luma size; anything else is full size.
+    const int32_t sx = f.uv_width < f.y_width ? 1 : 0, sy = f.uv_height < f.y_height ? 1 : 0;
+    if (width < 2 || height < 2) return;
+    if (((x0 + width - 1) >> sx) >= f.uv_width || ((y0 + height - 1) >> sy) >= f.uv_height) return;
+    const unsigned char* u = f.u;
+    const unsigned char* v = f.v;
+    for (int32_t j = 0; j < height / 2; ++j) {
+        const ptrdiff_t r0 = ptrdiff_t((y0 + 2 * j) >> sy) * f.uv_stride;
+        const ptrdiff_t r1 = ptrdiff_t((y0 + 2 * j + 1) >> sy) * f.uv_stride;
         uint16_t* row = movieChromaPlane[j];
-        for (int32_t i = 0; i < chromaWidth; ++i) row[i] = uint16_t(cr[i] << 8 | cb[i]);
+        for (int32_t i = 0; i < width / 2; ++i) {
+            const ptrdiff_t c0 = (x0 + 2 * i) >> sx, c1 = (x0 + 2 * i + 1) >> sx;
+            unsigned cb = (u[r0 + c0] + u[r0 + c1] + u[r1 + c0] + u[r1 + c1] + 2) >> 2;
+            unsigned cr = (v[r0 + c0] + v[r0 + c1] + v[r1 + c0] + v[r1 + c1] + 2) >> 2;
+            row[i] = uint16_t(cr << 8 | cb);
+        }
     }
 }
 
 }  // namespace
 
-int32_t theoraTicksPerFrame(uint32_t fpsNumerator, uint32_t fpsDenominator) {
-    if (fpsNumerator == 0) return 1;
-    int64_t ticks = int64_t{fpsDenominator} * TICKS_PER_SECOND / fpsNumerator;
-    return int32_t(std::clamp<int64_t>(ticks, 1, MAX_TICKS_PER_FRAME));
+TheoraFrameTiming theoraFrameTiming(uint32_t fpsNumerator, uint32_t fpsDenominator) {
+    if (fpsNumerator == 0 || fpsDenominator == 0) return {1, 1};
+    // A frame lasts denominator / numerator seconds: with a tick worth
+    // numerator units, a frame costs denominator x 30 of them.
+    uint64_t cost = uint64_t{fpsDenominator} * TICKS_PER_SECOND, value = fpsNumerator;
+    uint64_t common = std::gcd(cost, value);
+    cost /= common;
+    value /= common;
+    if (cost > uint64_t(MAX_TICKS_PER_FRAME) * value) return {int32_t(MAX_TICKS_PER_FRAME), 1};
+    // Odd rates with large terms: the larger one becomes 2^20 and the other
+    // is rounded to match, which keeps the rate to a part in 2^15 or better.
+    if (cost > MAX_TIMING_TERM || value > MAX_TIMING_TERM) {
+        uint64_t larger = std::max(cost, value);
+        cost = std::max<uint64_t>((cost * MAX_TIMING_TERM + larger / 2) / larger, 1);
+        value = std::max<uint64_t>((value * MAX_TIMING_TERM + larger / 2) / larger, 1);
+    }
+    return {int32_t(cost), int32_t(value)};
 }
 
 int32_t openTheoraMovie(TheoraMovie* movie, const char* relativePath) {
@@ -136,15 +165,22 @@ int32_t openTheoraFile(TheoraMovie* movie, FILE* file) {
         return 0;
     }
     int headers = readRemainingHeaders(m);
-    if (headers == 3 && theora_decode_init(&m->decoder, &m->info) == 0) {
-        m->hasDecoder = true;
-        // Pictures larger than the planes are cut to them.
-        m->frameWidth = std::min<uint32_t>(m->info.frame_width, MOVIE_PLANE_WIDTH);
-        m->frameHeight = std::min<uint32_t>(m->info.frame_height, MOVIE_PLANE_HEIGHT);
-        m->ticksPerFrame = theoraTicksPerFrame(m->info.fps_numerator, m->info.fps_denominator);
-        // The first updateMovie then shows the first frame at once.
-        m->tickAccumulator = m->ticksPerFrame;
+    if (headers < 3 || theora_decode_init(&m->decoder, &m->info) != 0) {
+        // Counting it open would end a good classic movie at its first frame.
+        closeTheoraMovie(m);
+        return 0;
     }
+    m->hasDecoder = true;
+    // Pictures larger than the planes are cut to them.
+    m->frameWidth = std::min<uint32_t>(m->info.frame_width, MOVIE_PLANE_WIDTH);
+    m->frameHeight = std::min<uint32_t>(m->info.frame_height, MOVIE_PLANE_HEIGHT);
+    m->pictureX = m->info.offset_x;
+    m->pictureY = m->info.offset_y;
+    TheoraFrameTiming timing = theoraFrameTiming(m->info.fps_numerator, m->info.fps_denominator);
+    m->ticksPerFrame = timing.ticksPerFrame;
+    m->unitsPerTick = timing.unitsPerTick;
+    // The first updateMovie then shows the first frame at once.
+    m->tickAccumulator = m->ticksPerFrame;
     return 1;
 }
 

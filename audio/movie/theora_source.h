@@ -27,21 +27,32 @@ struct TheoraMovie {
     theora_comment comment;
     theora_state decoder;  // all zero until theora_decode_init succeeds
     yuv_buffer frame;
-    uint32_t frameWidth;
+    uint32_t frameWidth;   // the picture, cut to the planes
     uint32_t frameHeight;
+    uint32_t pictureX;     // where the picture sits in the decoded frame
+    uint32_t pictureY;
+    // The accumulator counts ticks times unitsPerTick, and a frame costs
+    // ticksPerFrame of those units: frames due = ticks x rate / 30, exactly.
+    // Rates of a whole number of ticks per frame keep unitsPerTick 1.
     int32_t ticksPerFrame;
+    int32_t unitsPerTick;
     int32_t tickAccumulator;
     bool hasStream;
     bool hasDecoder;
 };
 
-// Ticks per frame for a frame rate of numerator/denominator. Rates above the
-// tick rate (and a zero numerator) give 1, a frame per tick; very slow rates
-// are held to a minute per frame so the accumulator cannot overflow.
-int32_t theoraTicksPerFrame(uint32_t fpsNumerator, uint32_t fpsDenominator);
+// A frame's cost and a tick's worth in accumulator units for a frame rate of
+// numerator/denominator: the rate over the tick rate in lowest terms. A zero
+// numerator or denominator plays a frame per tick; very slow rates are held
+// to a minute per frame, and both terms to a size the i32 accumulator holds.
+struct TheoraFrameTiming {
+    int32_t ticksPerFrame;
+    int32_t unitsPerTick;
+};
+TheoraFrameTiming theoraFrameTiming(uint32_t fpsNumerator, uint32_t fpsDenominator);
 
-// 1 when a Theora stream was found (with or without a working decoder), 0
-// when the file does not open or holds none (the source is then closed).
+// 1 when the file holds a Theora stream whose decoder could be set up; else
+// 0 with the source closed (and its picture size and timing as they were).
 int32_t openTheoraMovie(TheoraMovie* movie, const char* relativePath);
 // The same on a file already open; the movie owns it from here on.
 int32_t openTheoraFile(TheoraMovie* movie, FILE* file);
@@ -58,7 +69,9 @@ public:
     void close() override { closeTheoraMovie(&movie_); }
     int32_t ticksPerFrame() const override { return movie_.ticksPerFrame; }
     int32_t tickAccumulator() const override { return movie_.tickAccumulator; }
-    void addTicks(int32_t ticks) override { addSourceTicks(movie_.tickAccumulator, ticks); }
+    void addTicks(int32_t ticks) override {
+        addSourceTicks(movie_.tickAccumulator, int64_t{ticks} * movie_.unitsPerTick);
+    }
     bool advanceFrame(bool copyWanted) override { return decodeTheoraFrame(&movie_, copyWanted) != 0; }
     int32_t pictureWidth() const override { return int32_t(movie_.frameWidth); }
     int32_t pictureHeight() const override { return int32_t(movie_.frameHeight); }

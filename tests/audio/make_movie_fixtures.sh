@@ -1,15 +1,18 @@
 #!/bin/sh
 # Ogg Theora fixtures for the movie tests, each with ffmpeg's own decode of
-# its (first) Theora stream as raw 4:2:0 frames beside it.
+# its (first) Theora stream as raw frames beside it, in the stream's own
+# chroma layout.
 set -e
 out="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$out"
 cd "$out"
 ff() { ffmpeg -v error -y "$@"; }
-decode() { ff -i "$1.ogv" -map 0:v:0 -pix_fmt yuv420p -f rawvideo "$1.yuv"; }
+# name [pix_fmt]: ffmpeg crops to the picture the header names, wherever it sits.
+decode() { ff -flags unaligned -i "$1.ogv" -map 0:v:0 -fps_mode passthrough -pix_fmt "${2:-yuv420p}" -f rawvideo "$1.yuv"; }
 
-# The movies are 4:2:0 (testsrc alone would give 4:4:4).
 # Not a multiple of 16: the decoder pads the frame, the picture is cut from it.
+# (testsrc alone would give 4:4:4: the 4:2:0 movies ask for it.)
 ff -f lavfi -i testsrc=size=200x120:rate=15:duration=0.8 -pix_fmt yuv420p -c:v libtheora -q:v 6 odd.ogv
 decode odd
 # The sound's beginning-of-stream page comes first.
@@ -23,7 +26,23 @@ decode two_streams
 # Wider than the staging planes.
 ff -f lavfi -i testsrc=size=2048x64:rate=24:duration=0.25 -pix_fmt yuv420p -c:v libtheora wide.ogv
 decode wide
-# Faster than the tick clock.
-ff -f lavfi -i testsrc=size=64x48:rate=60:duration=0.2 -pix_fmt yuv420p -c:v libtheora fast.ogv
+# The other chroma layouts.
+ff -f lavfi -i testsrc=size=160x96:rate=15:duration=0.5 -pix_fmt yuv422p -c:v libtheora -q:v 6 chroma422.ogv
+decode chroma422 yuv422p
+ff -f lavfi -i testsrc=size=160x96:rate=15:duration=0.5 -pix_fmt yuv444p -c:v libtheora -q:v 6 chroma444.ogv
+decode chroma444 yuv444p
+# Pictures placed inside their frame, as libtheora's encoder centres them.
+ff -f lavfi -i testsrc=size=192x128:rate=15:duration=0.5 -pix_fmt yuv420p -c:v libtheora -q:v 6 frame420.ogv
+python3 "$here/theora_picture.py" frame420.ogv centred.ogv 176 112 6 12
+decode centred
+ff -f lavfi -i testsrc=size=192x128:rate=15:duration=0.5 -pix_fmt yuv444p -c:v libtheora -q:v 6 frame444.ogv
+python3 "$here/theora_picture.py" frame444.ogv centred444.ogv 170 110 11 9
+decode centred444 yuv444p
+# Faster and slower than the tick clock, with their sound.
+for rate in 60 24; do
+  ff -f lavfi -i testsrc=size=64x48:rate=$rate:duration=1 -f lavfi -i sine=frequency=440:duration=1 \
+     -map 0:v -map 1:a -pix_fmt yuv420p -c:v libtheora -c:a libvorbis rate$rate.ogv
+  decode rate$rate
+done
 # No Theora stream at all.
 ff -f lavfi -i sine=frequency=440:duration=0.3 -c:a libvorbis sound_only.ogv

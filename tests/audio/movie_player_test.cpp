@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,12 @@ public:
     bool closesAtEnd = false;  // as the Theora source does
     std::string openedPath;
     int32_t accumulator = 0, position = 0;
-    std::vector<int32_t> copied;  // the frames copied, in order
+    // When set: each frame read makes its own cost the one spent next, as
+    // the classic source's frame sizes do; costs[0] is known at open.
+    std::vector<int32_t> costs;
+    int32_t ticks = 0, lowest = 0;  // ticks added in all; lowest accumulator
+    std::vector<int32_t> copied;    // the frames copied, in order
+    std::vector<int32_t> copiedAt;  // and the tick each was copied at
     bool isOpen_ = false;
     int closes = 0;
 
@@ -36,6 +42,7 @@ public:
         openedPath = p;
         isOpen_ = opens;
         accumulator = startAccumulator;
+        if (!costs.empty()) perFrame = costs[0];
         return opens;
     }
     bool isOpen() const override { return isOpen_; }
@@ -45,14 +52,24 @@ public:
     }
     int32_t ticksPerFrame() const override { return perFrame; }
     int32_t tickAccumulator() const override { return accumulator; }
-    void addTicks(int32_t t) override { accumulator += t; }
+    void addTicks(int32_t t) override {
+        accumulator += t;
+        ticks += t;
+    }
     bool advanceFrame(bool copyWanted) override {
         accumulator -= perFrame;
+        lowest = std::min(lowest, accumulator);
         if (position == frames) {
             if (closesAtEnd) isOpen_ = false;
             return false;
         }
-        if (copyWanted && accumulator < perFrame) copied.push_back(position);
+        // A frame's own cost is known once it is read, and decides whether
+        // another is due after it.
+        if (!costs.empty()) perFrame = costs[size_t(position) % costs.size()];
+        if (copyWanted && accumulator < perFrame) {
+            copied.push_back(position);
+            copiedAt.push_back(ticks);
+        }
         ++position;
         return true;
     }
@@ -223,6 +240,37 @@ TEST_F(MoviePlayerTest, BothAdvanceInStepAndOnlyTheActiveOneCopies) {
     EXPECT_EQ(4, classic.position);
 }
 
+TEST_F(MoviePlayerTest, FramesWhoseCostChangesAreNeverShownEarly) {
+    // Alternating 7- and 8-sector classic frames: 1 and 2 ticks. Frame k is
+    // due once the ticks of the frame before it have passed (frame 0 once
+    // its own have): ticks 1, 2, 4, 5, 7, 8. Two ticks at once after frame 0
+    // (tick 3) show frame 1, and frame 2 still waits for tick 4.
+    enhanced.opens = false;
+    classic.costs = {1, 2};
+    ASSERT_EQ(1, player.open("CUT3.FMV"));
+    calls.ticks = {1, 2, 1, 1, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(1, player.update());
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5}), classic.copied);
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 4, 5, 7, 8}), classic.copiedAt);
+    EXPECT_EQ(0, classic.lowest);
+}
+
+int audioServices = 0;
+void countAudioService() { ++audioServices; }
+
+TEST_F(MoviePlayerTest, WaitingForTheNextFrameKeepsTheSoundServed) {
+    // Every turn of the wait that brings no frame answers the sound device;
+    // the turn that brings one returns at once.
+    MoviePlayer served(c, enhanced, classic, fakeResetAudio, countAudioService);
+    enhanced.opens = false;
+    ASSERT_EQ(1, served.open("CUT3.FMV"));
+    audioServices = 0;
+    calls.ticks = {0, 0, 1, 0, 1};  // the classic frames cost 2 ticks
+    EXPECT_EQ(1, served.update());
+    EXPECT_EQ(5u, calls.tickCalls);
+    EXPECT_EQ(4, audioServices);
+}
+
 TEST_F(MoviePlayerTest, EitherSourceEndingEndsTheMovie) {
     ASSERT_EQ(1, player.open("CUT3.FMV"));
     setHd(true);
@@ -256,6 +304,7 @@ TEST_F(MoviePlayerTest, DrawSpansTheRenderWidthAndCutsTheFirstGamesBands) {
         int32_t game, renderWidth, renderHeight;
         int32_t drawWidth, drawHeight, top;
         float orthoBottom, orthoTop;
+        int32_t classicWidth = 320, classicHeight = 240;
     } cases[] = {
         {false, 0, 1280, 720, 320, 152, 44, 210, 30},
         {false, 1, 1280, 720, 320, 240, 0, 210, 30},
@@ -263,14 +312,20 @@ TEST_F(MoviePlayerTest, DrawSpansTheRenderWidthAndCutsTheFirstGamesBands) {
         {true, 0, 1920, 1080, 1280, 720, 0, 210, 30},
         // No render size yet: no division by zero.
         {true, 0, 0, 0, 1280, 720, 0, 240, 0},
+        // Shorter than the first game's two bands: no rows, not upside down.
+        {false, 0, 1280, 720, 320, 0, 44, 210, 30, 320, 80},
+        // Past the planes, and past what 16-bit coordinates hold: the planes.
+        {false, 1, 1280, 720, 1920, 960, 0, 210, 30, 40000, 65535},
+        {false, 0, 1280, 720, 1920, 916, 44, 210, 30, 40000, 65535},
     };
     ASSERT_EQ(1, player.open("CUT3.FMV"));
-    classic.width = 320;
-    classic.height = 240;
     enhanced.width = 1280;
     enhanced.height = 720;
     for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << k.game << " " << k.renderWidth << "x" << k.renderHeight);
+        SCOPED_TRACE(::testing::Message() << k.game << " " << k.renderWidth << "x" << k.renderHeight << " "
+                                          << k.classicWidth << "x" << k.classicHeight);
+        classic.width = k.classicWidth;
+        classic.height = k.classicHeight;
         int draws = calls.draws;
         calls.uploads.clear();
         setHd(k.hd);
@@ -314,34 +369,56 @@ TEST_F(MoviePlayerTest, DrawSpansTheRenderWidthAndCutsTheFirstGamesBands) {
     EXPECT_TRUE(calls.uploads.empty());
 }
 
-TEST(MoviePlaybackTest, A15FpsMovieShowsEachFrameOnItsTickLikeFfmpeg) {
+TEST(MoviePlaybackTest, EachTickShowsTheFrameItsSoundIsAt) {
+    // After T ticks the sound track has played T / 30 s, and the picture
+    // must be the frame presented then: frame floor(T x rate / 30), the ones
+    // before it skipped. Each update returns at the first tick with a new frame.
     using namespace movie_fixtures;
-    Reference ref{200, 120, readAll(path("odd.yuv"))};
-    ASSERT_EQ(12u, ref.frames());
-    // Tests open files by their real path; the player's relative path is
-    // resolved by the source, so open first and let the player find it open.
-    static TheoraMovie movie{};
-    FILE* f = std::fopen(path("odd.ogv").c_str(), "rb");
-    ASSERT_NE(nullptr, f);
-    ASSERT_EQ(1, openTheoraFile(&movie, f));
+    struct Case {
+        const char* name;
+        int32_t width, height, rate;
+        size_t frames;
+    } cases[] = {
+        {"odd", 200, 120, 15, 12},
+        {"rate60", 64, 48, 60, 60},
+        {"rate24", 64, 48, 24, 24},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Reference ref{k.width, k.height, readAll(path((std::string(k.name) + ".yuv").c_str()))};
+        ASSERT_EQ(k.frames, ref.frames());
+        // Tests open files by their real path; the player's relative path is
+        // resolved by the source, so open first and let the player find it open.
+        static TheoraMovie movie{};
+        FILE* f = std::fopen(path((std::string(k.name) + ".ogv").c_str()).c_str(), "rb");
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(1, openTheoraFile(&movie, f));
 
-    HostContext c{};
-    c.devTickRate = 30;
-    c.settings.flags = FLAG_HD_MODE;
-    FrameClock& clock = stepping_clock::attach(c);
-    TheoraSource enhanced(movie);
-    FakeSource classic;
-    classic.opens = false;
-    MoviePlayer player(c, enhanced, classic, nullptr);
+        HostContext c{};
+        c.devTickRate = 30;
+        c.settings.flags = FLAG_HD_MODE;
+        FrameClock& clock = stepping_clock::attach(c);
+        TheoraSource enhanced(movie);
+        FakeSource classic;
+        classic.opens = false;
+        MoviePlayer player(c, enhanced, classic, nullptr);
 
-    for (size_t i = 0; i < ref.frames(); ++i) {
-        ASSERT_EQ(1, player.update()) << "frame " << i;
-        EXPECT_EQ(2 * i, clock.tickCount()) << "frame " << i;
-        EXPECT_EQ(0, planeMismatches(ref, i)) << "frame " << i;
+        const uint32_t start = clock.tickCount();  // the clock runs on from the previous case
+        auto frameAt = [&](uint32_t ticks) { return size_t(ticks) * size_t(k.rate) / 30; };
+        uint32_t due = 0;  // the tick of the next new frame
+        while (frameAt(due) < k.frames) {
+            ASSERT_EQ(1, player.update()) << "tick " << due;
+            EXPECT_EQ(due, clock.tickCount() - start);
+            ASSERT_EQ(0, planeMismatches(ref, frameAt(due))) << "tick " << due;
+            uint32_t next = due + 1;
+            while (frameAt(next) == frameAt(due)) ++next;
+            due = next;
+        }
+        EXPECT_EQ(0, player.update());
+        EXPECT_FALSE(enhanced.isOpen());
+        // The movie ends with its sound: after frames / rate seconds.
+        EXPECT_EQ((k.frames * 30 + k.rate - 1) / k.rate, clock.tickCount() - start);
     }
-    EXPECT_EQ(0, player.update());
-    EXPECT_FALSE(enhanced.isOpen());
-    EXPECT_EQ(2 * ref.frames(), clock.tickCount());
 }
 
 }  // namespace

@@ -41,26 +41,37 @@ protected:
 };
 
 TEST_F(TheoraSourceTest, EveryFrameMatchesFfmpegByteForByte) {
+    // 4:2:2 and 4:4:4 chroma is compared with the mean of ffmpeg's samples
+    // under each 4:2:0 pair; a picture placed inside its frame with ffmpeg's
+    // crop of it.
     struct Case {
         const char* name;
         int32_t width, height;   // the stream's picture
+        int32_t sx, sy;          // its chroma subsampling
         uint32_t shownWidth;     // cut to the planes
-        int32_t ticksPerFrame;
+        int32_t ticksPerFrame, unitsPerTick;
     } cases[] = {
-        {"odd", 200, 120, 200, 2},
-        {"vorbis_first", 320, 240, 320, 1},
-        {"two_streams", 160, 96, 160, 3},
-        {"wide", 2048, 64, 1920, 1},
+        {"odd", 200, 120, 1, 1, 200, 2, 1},
+        {"vorbis_first", 320, 240, 1, 1, 320, 1, 1},
+        {"two_streams", 160, 96, 1, 1, 160, 3, 1},
+        {"wide", 2048, 64, 1, 1, 1920, 5, 4},
+        {"chroma422", 160, 96, 1, 0, 160, 2, 1},
+        {"chroma444", 160, 96, 0, 0, 160, 2, 1},
+        {"centred", 176, 112, 1, 1, 176, 2, 1},
+        {"centred444", 170, 110, 0, 0, 170, 2, 1},
+        {"rate60", 64, 48, 1, 1, 64, 1, 2},
+        {"rate24", 64, 48, 1, 1, 64, 5, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Reference ref{c.width, c.height, readAll(path((std::string(c.name) + ".yuv").c_str()))};
+        Reference ref{c.width, c.height, readAll(path((std::string(c.name) + ".yuv").c_str())), c.sx, c.sy};
         ASSERT_GT(ref.frames(), 2u);
         fillPlanes();
         ASSERT_EQ(1, openFixture(movie, (std::string(c.name) + ".ogv").c_str()));
         EXPECT_EQ(c.shownWidth, movie.frameWidth);
         EXPECT_EQ(uint32_t(c.height), movie.frameHeight);
         EXPECT_EQ(c.ticksPerFrame, movie.ticksPerFrame);
+        EXPECT_EQ(c.unitsPerTick, movie.unitsPerTick);
         EXPECT_EQ(c.ticksPerFrame, movie.tickAccumulator);  // first frame due at once
         for (size_t i = 0; i < ref.frames(); ++i) {
             movie.tickAccumulator = movie.ticksPerFrame;
@@ -96,25 +107,29 @@ TEST_F(TheoraSourceTest, OnlyTheLastFrameDueIsCopied) {
     EXPECT_EQ(0, movie.tickAccumulator);
 }
 
-TEST(TheoraTicksPerFrame, CommonAndOddRates) {
+TEST(TheoraFrameTiming, FramesDueAreTicksTimesTheRateOverThirty) {
     struct Case {
         uint32_t numerator, denominator;
-        int32_t ticks;
+        int32_t ticksPerFrame, unitsPerTick;
     } cases[] = {
-        {30, 1, 1}, {30000, 1001, 1}, {25, 1, 1}, {24, 1, 1}, {15, 1, 2}, {10, 1, 3},
-        // Faster than the clock: a frame per tick, never a loop without waiting.
-        {60, 1, 1}, {0, 1, 1}, {1, 0, 1},
-        // Absurdly slow: held to a minute, and no wrap to a negative count.
-        {1, 0x80000000u, 1800}, {1, 0xFFFFFFFFu, 1800},
+        // Whole ticks per frame: the accumulator counts plain ticks.
+        {30, 1, 1, 1}, {15, 1, 2, 1}, {10, 1, 3, 1}, {30, 2, 2, 1},
+        // Others as an exact fraction of a tick.
+        {60, 1, 1, 2}, {24, 1, 5, 4}, {25, 1, 6, 5}, {30000, 1001, 1001, 1000}, {24000, 1001, 1001, 800},
+        // No rate: a frame per tick. Absurdly slow: held to a minute.
+        {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 0x80000000u, 1800, 1}, {1, 0xFFFFFFFFu, 1800, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.ticks, theoraTicksPerFrame(c.numerator, c.denominator)) << c.numerator << "/" << c.denominator;
+        TheoraFrameTiming t = theoraFrameTiming(c.numerator, c.denominator);
+        EXPECT_EQ(c.ticksPerFrame, t.ticksPerFrame) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(c.unitsPerTick, t.unitsPerTick) << c.numerator << "/" << c.denominator;
     }
-}
-
-TEST_F(TheoraSourceTest, FastStreamPlaysAFramePerTick) {
-    ASSERT_EQ(1, openFixture(movie, "fast.ogv"));
-    EXPECT_EQ(1, movie.ticksPerFrame);
+    // Terms too large for the accumulator keep the rate to a part in 2^15.
+    TheoraFrameTiming t = theoraFrameTiming(0xFFFFFFFFu, 0xFFFFFFFEu);
+    EXPECT_LE(t.ticksPerFrame, 1 << 20);
+    EXPECT_LE(t.unitsPerTick, 1 << 20);
+    double framesPerTick = double(t.unitsPerTick) / t.ticksPerFrame;
+    EXPECT_NEAR(framesPerTick, 0xFFFFFFFFp0 / 0xFFFFFFFEp0 / 30, framesPerTick / (1 << 15));
 }
 
 TEST_F(TheoraSourceTest, FilesWithoutATheoraStreamAreRefused) {
@@ -133,7 +148,7 @@ TEST_F(TheoraSourceTest, FilesWithoutATheoraStreamAreRefused) {
     }
 }
 
-TEST_F(TheoraSourceTest, MissingHeadersOpenWithoutADecoderThatFailsAtOnce) {
+TEST_F(TheoraSourceTest, MissingHeadersLeaveTheSourceClosed) {
     std::vector<uint8_t> bytes = readAll(path("odd.ogv"));
     ASSERT_GT(bytes.size(), 27u);
     // Only the first page: the identification header.
@@ -147,13 +162,12 @@ TEST_F(TheoraSourceTest, MissingHeadersOpenWithoutADecoderThatFailsAtOnce) {
     ASSERT_NE(nullptr, f);
     std::fwrite(bytes.data(), 1, length, f);
     std::rewind(f);
-    EXPECT_EQ(1, openTheoraFile(&movie, f));
-    EXPECT_NE(nullptr, movie.file);
+    EXPECT_EQ(0, openTheoraFile(&movie, f));
+    EXPECT_EQ(nullptr, movie.file);
     EXPECT_EQ(320u, movie.frameWidth);
     EXPECT_EQ(1, movie.ticksPerFrame);
     fillPlanes();
     EXPECT_EQ(0, decodeTheoraFrame(&movie, 1));
-    EXPECT_EQ(nullptr, movie.file);
     EXPECT_TRUE(planesUntouched());
 }
 

@@ -101,6 +101,18 @@ def shown_rgb(y, cb, cr):
     return tuple(srgb_byte(max(v, 0.0) ** 2.2) for v in rgb)
 
 
+def gaps(frames, longest=16):
+    """Runs of silent frames longer than a sweep ever has, between the first
+    and the last sound: the device ran dry (an underrun)."""
+    sound = np.nonzero(np.any(frames != 0, axis=1))[0]
+    if len(sound) == 0:
+        return []
+    silent = np.all(frames[sound[0]:sound[-1] + 1] == 0, axis=1)
+    edges = np.diff(np.concatenate([[0], silent.astype(int), [0]]))
+    runs = zip(np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0])
+    return [(int(start + sound[0]), int(end - start)) for start, end in runs if end - start > longest]
+
+
 def window_point(c, r):
     """Bottom-up window pixel at the centre of macroblock (c, r): plane rows
     map to movie units one to one, and a unit is 2 pixels."""
@@ -123,7 +135,8 @@ class ClassicMovie(unittest.TestCase):
             track = encode(c.root, "track", 3)
             (c.root / "1" / "TRACKS" / "INTRO.OGG").write_bytes(track.read_bytes())
             cls.result = c.run("-width", str(W), "-height", str(H))
-            cls.heard = without_dropouts(read_capture(c)) if c.capture.exists() else np.zeros((0, 2), np.int64)
+            cls.captured = read_capture(c) if c.capture.exists() else np.zeros((0, 2), np.int64)
+            cls.heard = without_dropouts(cls.captured)
             cls.reference = oggdec(track)[:, 0]
 
     def setUp(self):
@@ -174,6 +187,19 @@ class ClassicMovie(unittest.TestCase):
         print(f"{len(seen)} of {CLASSIC_FRAMES} classic frames shown and matched")
         # The expectation's own footing: a DC-only block decodes exactly.
         self.assertEqual([decoded(dc_for(v)) for v in (0, 30, 128, 229, 255)], [0, 30, 128, 229, 255])
+
+    def test_sound_keeps_flowing_while_the_movie_plays(self):
+        # The device asks for each buffer through the window's messages, which
+        # must be answered while updateMovie waits for the next frame. Left
+        # unanswered, this run had 18 to 20 gaps. The capture device drains
+        # its two buffers in about 45 ms (3x real time), so a main thread held
+        # up longer than that by a loaded machine (software GL, read-backs)
+        # still makes the odd gap, with or without a movie: measured 1 to 6
+        # on a machine loaded 4 to 6 times over.
+        found = gaps(self.captured)
+        print(f"{len(found)} gaps in {len(self.captured) / RATE:.2f} s of capture: {found[:10]}")
+        self.assertGreater(len(self.heard), RATE // 2)
+        self.assertLess(len(found), 10, found)
 
     def test_sound_track_plays_from_its_start_until_the_movie_closes(self):
         # INTRO.OGG, started by openMovie as a one-shot: at full gain after

@@ -102,17 +102,58 @@ TEST(MdecTables, DequantiserHoldsTheAanPrescale) {
     EXPECT_EQ(dq[22], 27u * 71421u);
 }
 
+// The transform as first defined, written out on its own: columns, then
+// rows, every one transformed, in 32-bit two's-complement arithmetic (each
+// result taken modulo 2^32, so large blocks wrap as the registers would).
+int64_t w32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+
+void referenceTransform(int32_t block[64]) {
+    auto pass = [](int64_t* x, int stride) {
+        int64_t x0 = x[0], x1 = x[stride], x2 = x[2 * stride], x3 = x[3 * stride];
+        int64_t x4 = x[4 * stride], x5 = x[5 * stride], x6 = x[6 * stride], x7 = x[7 * stride];
+        int64_t t10 = w32(x0 + x4), t11 = w32(x0 - x4), t13 = w32(x2 + x6);
+        int64_t t12 = w32((w32(w32(x2 - x6) * 5793) >> 12) - t13);
+        int64_t e0 = w32(t10 + t13), e3 = w32(t10 - t13), e1 = w32(t11 + t12), e2 = w32(t11 - t12);
+        int64_t z13 = w32(x5 + x3), z10 = w32(x5 - x3), z11 = w32(x1 + x7), z12 = w32(x1 - x7);
+        int64_t o7 = w32(z11 + z13);
+        int64_t z5 = w32(w32(z10 + z12) * 7568);
+        int64_t o6 = w32((w32(w32(-z10 * 10703) + z5) >> 12) - o7);
+        int64_t o5 = w32((w32(w32(z11 - z13) * 5793) >> 12) - o6);
+        int64_t o4 = w32((w32(w32(z12 * 4433) - z5) >> 12) + o5);
+        const int64_t y[8] = {w32(e0 + o7), w32(e1 + o6), w32(e2 + o5), w32(e3 - o4),
+                              w32(e3 + o4), w32(e2 - o5), w32(e1 - o6), w32(e0 - o7)};
+        for (int i = 0; i < 8; ++i) x[i * stride] = y[i];
+    };
+    int64_t v[64];
+    for (int i = 0; i < 64; ++i) v[i] = block[i];
+    for (int c = 0; c < 8; ++c) pass(v + c, 8);
+    for (int r = 0; r < 8; ++r) pass(v + 8 * r, 1);
+    for (int i = 0; i < 64; ++i) block[i] = int32_t(v[i]);
+}
+
 TEST(MdecIdct, ShortCutsMatchTheFullTransform) {
-    // Sparse blocks that take each short cut, against all columns transformed.
+    // Sparse blocks that take each short cut, and random blocks of every
+    // density and size, some past where 32 bits wrap, each with the column
+    // mask the decoder would give it.
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<std::pair<int, int32_t>> values;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"dc only", {{0, 1000}}},
         {"row 0 only", {{0, 300}, {3, -2000}, {7, 555}}},
         {"column 0 only", {{0, 100}, {8, 4000}, {40, -700}}},
+        {"rows 0 to 3", {{0, 50}, {9, 800}, {26, -1500}, {31, 77}}},
         {"mixed", {{0, 50}, {2, 900}, {17, -1200}, {63, 333}}},
     };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int b = 0; b < 300; ++b) {
+        Case c{"random " + std::to_string(b), {{0, int32_t(next() % 262144) - 131072}}};
+        int count = int(next() % (b % 3 == 0 ? 4 : 40));
+        for (int i = 0; i < count; ++i) c.values.push_back({1 + int(next() % 63), int32_t(next() % (b % 2 ? 60000 : 6000000)) - (b % 2 ? 30000 : 3000000)});
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         int32_t fast[64] = {}, full[64] = {};
         int32_t mask = 0;
@@ -122,8 +163,8 @@ TEST(MdecIdct, ShortCutsMatchTheFullTransform) {
         }
         if (c.values.size() == 1) mask = -1;
         inverseDct8x8(fast, mask);
-        inverseDct8x8(full, 0xFF);
-        EXPECT_EQ(0, std::memcmp(fast, full, sizeof fast)) << c.name;
+        referenceTransform(full);
+        ASSERT_EQ(0, std::memcmp(fast, full, sizeof fast)) << c.name;
     }
 }
 

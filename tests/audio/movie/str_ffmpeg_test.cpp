@@ -58,7 +58,8 @@ struct Diff {
 };
 
 // Compares the picture in planes with ffmpeg's frame f.
-void expectFfmpegFrame(const std::vector<uint8_t>& reference, int f, const MoviePlanes& planes) {
+void expectFfmpegFrame(const std::vector<uint8_t>& reference, int f, const MoviePlanes& planes,
+                       int maxDiff = MAX_SAMPLE_DIFF, double maxMean = MAX_MEAN_DIFF) {
     const size_t frameSize = WIDTH * HEIGHT * 3 / 2;
     ASSERT_GE(reference.size(), (f + 1) * frameSize);
     auto at = [](const uint8_t* plane, int x, int row) { return plane[size_t(row) * MOVIE_PLANE_WIDTH + size_t(x)]; };
@@ -73,10 +74,10 @@ void expectFfmpegFrame(const std::vector<uint8_t>& reference, int f, const Movie
             chroma.add(at(planes.chroma, 2 * x, row), u[row * WIDTH / 2 + x]);
             chroma.add(at(planes.chroma, 2 * x + 1, row), v[row * WIDTH / 2 + x]);
         }
-    EXPECT_LE(luma.max, MAX_SAMPLE_DIFF) << "frame " << f;
-    EXPECT_LE(chroma.max, MAX_SAMPLE_DIFF) << "frame " << f;
-    EXPECT_LT(luma.mean(), MAX_MEAN_DIFF) << "frame " << f;
-    EXPECT_LT(chroma.mean(), MAX_MEAN_DIFF) << "frame " << f;
+    EXPECT_LE(luma.max, maxDiff) << "frame " << f;
+    EXPECT_LE(chroma.max, maxDiff) << "frame " << f;
+    EXPECT_LT(luma.mean(), maxMean) << "frame " << f;
+    EXPECT_LT(chroma.mean(), maxMean) << "frame " << f;
     std::printf("frame %d: luma max %d mean %.3f, chroma max %d mean %.3f\n", f, luma.max, luma.mean(), chroma.max,
                 chroma.mean());
 }
@@ -101,6 +102,29 @@ TEST(StrFfmpeg, FramesMatchFfmpegDecode) {
         expectFfmpegFrame(reference, f, planes.view());
     }
     EXPECT_FALSE(readStrFrame(movie.get(), true));
+    strClose(movie.get());
+}
+
+TEST(StrFfmpeg, EveryAcCodeMatchesFfmpegDecode) {
+    // Two frames (versions 2 and 3) whose blocks run through the whole AC
+    // table with both signs; ffmpeg's decoder has a table of its own.
+    const std::string dir = VESK_STR_FIXTURES;
+    std::vector<uint8_t> reference = readWhole(dir + "/codes.yuv");
+    ASSERT_EQ(reference.size(), size_t(WIDTH * HEIGHT * 3 / 2 * 2));
+    auto movie = std::make_unique<StrMovie>();
+    *movie = {};
+    ASSERT_TRUE(strOpenFile(movie.get(), (dir + "/codes.str").c_str()));
+    TestPlanes planes(0);
+    for (int f = 0; f < 2; ++f) {
+        ASSERT_TRUE(readStrFrame(movie.get(), true)) << f;
+        EXPECT_EQ(movie->version, 2 + f);
+        ASSERT_TRUE(strDecodeFrame(movie.get(), planes.view()));
+        // A code read wrongly misplaces coefficients and throws the rest of
+        // the frame out of step: tens of levels off. Blocks this full of high
+        // frequencies differ from ffmpeg's rounding by a level more often
+        // (measured: mean 0.47), never by more.
+        expectFfmpegFrame(reference, f, planes.view(), 1, 0.6);
+    }
     strClose(movie.get());
 }
 

@@ -6,7 +6,8 @@ import the writer for movies of their own.
 
 Usage: str_fixture.py OUT_DIR
 Writes OUT_DIR/movie.str and OUT_DIR/movie.yuv (ffmpeg's frames, planar
-4:2:0, in the decoder's own pixel format, which the script checks).
+4:2:0, in the decoder's own pixel format, which the script checks), and
+OUT_DIR/codes.str and codes.yuv: two frames that use every AC code.
 """
 import os
 import random
@@ -156,6 +157,27 @@ def random_frame(rng, version, qscale, width, height):
     return encode_frame(version, macroblocks)
 
 
+def every_code_frame(version, width, height):
+    """A frame whose blocks use every run/level code of the table, with both
+    signs, and the short run-0 level-1 code, in table order; the rest DC only."""
+    events = [(run, sign * level) for run, level in [(0, 1)] + sorted(AC) for sign in (1, -1)]
+    blocks, current, pos = [], [], 0
+    for run, level in events:
+        if pos + run + 1 > 63:
+            blocks.append(current)
+            current, pos = [], 0
+        current.append((run, level))
+        pos += run + 1
+    blocks.append(current)
+    count = (width // 16) * (height // 16) * 6
+    if len(blocks) > count:
+        sys.exit("the picture is too small for every code")
+    blocks += [[]] * (count - len(blocks))
+    step = 4 if version == 3 else 1
+    macroblocks = [[(step * (37 * i % 101 - 50), blocks[6 * m + i]) for i in range(6)] for m in range(count // 6)]
+    return encode_frame(version, macroblocks)
+
+
 def sector(frame_no, chunk, count, data_size, width, height, version, qscale, payload):
     s = bytearray(SECTOR)
     s[0:12] = b"\x00" + b"\xff" * 10 + b"\x00"
@@ -233,6 +255,12 @@ def main():
     str_path = os.path.join(out_dir, "movie.str")
     write_movie(str_path, frames, WIDTH, HEIGHT, rng, audio_every=3)
     ffmpeg_decode(str_path, os.path.join(out_dir, "movie.yuv"), WIDTH, HEIGHT)
+    # Every code of the table, each version, compared with ffmpeg's decoder
+    # (whose table is its own).
+    codes = [(v, 1, 8, every_code_frame(v, WIDTH, HEIGHT)) for v in (2, 3)]
+    codes_path = os.path.join(out_dir, "codes.str")
+    write_movie(codes_path, codes, WIDTH, HEIGHT, rng)
+    ffmpeg_decode(codes_path, os.path.join(out_dir, "codes.yuv"), WIDTH, HEIGHT)
 
 
 if __name__ == "__main__":

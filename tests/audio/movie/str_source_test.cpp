@@ -170,6 +170,22 @@ TEST(StrSource, AdvanceCopiesOnlyTheLastFrameDue) {
     EXPECT_EQ(strAdvance(s, 2, true), -1);
 }
 
+TEST(StrSource, TheLastFrameDueIsKeptWhenPlayingTimesAlternate) {
+    // 7 sectors play 1 tick, 8 sectors 2. Two ticks after frame 0 make frame
+    // 1 due, and frame 2 only after frame 1's own 2 ticks: frame 1 is the
+    // last one due, although the frame before it lasted 1 tick.
+    Movie m(concat({frame(7, 1), frame(8, 50), frame(7, 100), frame(8, 150)}));
+    StrMovie* s = m.movie.get();
+    EXPECT_EQ(strAdvance(s, 1, true), 1);
+    EXPECT_EQ(m.stored(0), 1);
+    EXPECT_EQ(strAdvance(s, 2, true), 1);
+    EXPECT_EQ(s->tickAccumulator, 1);
+    EXPECT_EQ(s->frameBytes, 8 * STR_SECTOR_PAYLOAD);
+    EXPECT_EQ(m.stored(0), 50);
+    EXPECT_EQ(strAdvance(s, 1, true), 1);
+    EXPECT_EQ(m.stored(0), 100);
+}
+
 TEST(StrSource, DecodeNeedsACopiedFrame) {
     Movie m(frame(1, 0));
     std::vector<uint8_t> luma(MOVIE_LUMA_BYTES), chroma(MOVIE_CHROMA_BYTES);
