@@ -33,7 +33,7 @@ static std::atomic<int32_t> audioRunning{0};
 static void mixInto(int16_t* buffer) {
     const bool pauseMuted =
         std::atomic_ref<int32_t>(hostContext.pauseMutedMusic).load(std::memory_order_relaxed) != 0;
-    audioMixer().mixBuffer(buffer, (flagsWord() & FLAG_HD_MODE) != 0, currentTickCount(), pauseMuted);
+    audioMixer().mixBuffer(buffer, (flagsWord() & FLAG_HD_MODE) != 0, currentTickCount, pauseMuted);
 }
 
 static void waitWhileMinimized() {

@@ -1,8 +1,5 @@
 #include "audio/audio_services.h"
 
-#include <mutex>
-
-#include "audio/audio_lock.h"
 #include "audio/audio_output.h"
 #include "audio/mixer.h"
 #include "audio/movie/movie_player.h"
@@ -31,13 +28,9 @@ static void setAudioFilter(int32_t on) { audioMixer().setAudioFilter(on); }
 static void playMusic(const char* track, int32_t loop) { audioMixer().music().play(track, loop); }
 static uint32_t stopMusic() { return audioMixer().music().stop(currentTickCount()); }
 static int32_t setMusicVolume(int32_t v) { return audioMixer().music().setVolume(v); }
-static const char* getSubtitle(int32_t timeMs) {
-    std::lock_guard guard(audioLock());
-    return audioMixer().music().subtitles().get(timeMs, currentTickCount());
-}
+static const char* getSubtitle(int32_t timeMs) { return audioMixer().music().getSubtitle(timeMs, currentTickCount); }
 static int32_t resetSubtitles(int32_t clearAll) {
-    std::lock_guard guard(audioLock());
-    return int32_t(audioMixer().music().subtitles().reset(clearAll != 0, currentTickCount()));
+    return int32_t(audioMixer().music().resetSubtitles(clearAll != 0, currentTickCount));
 }
 
 // The one movie of the run: both sources and the player are static.

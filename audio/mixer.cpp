@@ -32,7 +32,8 @@ int32_t sampleVolume(int32_t volume, int32_t soundVolume, bool thirdGame) {
 }
 
 int32_t panFromDirection(int32_t direction) {
-    int16_t a = int16_t(uint16_t(direction + 0x4000));
+    // Only the low 16 bits count; unsigned so that no module value overflows.
+    int16_t a = int16_t(uint16_t(uint32_t(direction) + 0x4000u));
     if (a < 0) a = a == INT16_MIN ? int16_t(0x7FFF) : int16_t(-a);
     const int32_t b = a - 0x4000;
     return b > 0 ? (b + 15) >> 4 : b >> 4;
@@ -137,8 +138,9 @@ void Mixer::mixVoice(Voice& v) {
     v.position = int32_t(std::clamp<int64_t>(position, -1, end));
 }
 
-void Mixer::mixBuffer(int16_t* out, bool hdMode, uint32_t tickCount, bool pauseMutedMusic) {
+void Mixer::mixBuffer(int16_t* out, bool hdMode, TickSource ticks, bool pauseMutedMusic) {
     std::lock_guard guard(audioLock());
+    const uint32_t tickCount = ticks ? ticks() : 0;  // under the lock: see TickSource
     std::memset(accumulator_, 0, sizeof accumulator_);
     music_.handleRequest(tickCount);
     for (int i = 0; i < VOICE_COUNT; ++i) {

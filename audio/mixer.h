@@ -49,8 +49,8 @@ public:
 
     // MIX_FRAMES interleaved stereo frames, left first. hdMode is the
     // enhanced presentation, where the reverb is heard and the filter acts;
-    // tickCount times the subtitle hold; pauseMutedMusic pauses a muted track.
-    void mixBuffer(int16_t* out, bool hdMode, uint32_t tickCount = 0, bool pauseMutedMusic = false);
+    // ticks times the subtitle hold; pauseMutedMusic pauses a muted track.
+    void mixBuffer(int16_t* out, bool hdMode, TickSource ticks = nullptr, bool pauseMutedMusic = false);
     // Every voice silent, the music stopped with nothing to resume, the reverb
     // work area and the filter state cleared; the preset, levels and volumes stay.
     void reset();

@@ -18,10 +18,19 @@ void MusicPlayer::play(const char* track, int32_t loop) {
     if (strnlen(track, TRACK_NAME_BYTES) == TRACK_NAME_BYTES) return;
     std::lock_guard guard(audioLock());
     if (std::strcmp(track, current_) == 0) {
-        // The track already plays: a request still pending would replace it,
-        // but this later call asks for the playing one.
-        request_[0] = '\0';
+        // The track already plays: a request of the game's still pending
+        // would replace it, but this later call asks for the playing one.
+        if (current_[0] && undo_.valid) dropRequest();
         return;
+    }
+    if (!undo_.valid) {
+        undo_.valid = true;
+        std::memcpy(undo_.request, request_, sizeof request_);
+        undo_.requestGame = requestGame_;
+        std::memcpy(undo_.loopTrack, loopTrack_, sizeof loopTrack_);
+        undo_.loopGame = loopGame_;
+        undo_.loop = loop_;
+        undo_.ramp = ramp_.load(std::memory_order_relaxed);
     }
     std::strcpy(request_, track);
     requestGame_ = nextGameIndex();
@@ -33,8 +42,19 @@ void MusicPlayer::play(const char* track, int32_t loop) {
     }
 }
 
+void MusicPlayer::dropRequest() {
+    std::memcpy(request_, undo_.request, sizeof request_);
+    requestGame_ = undo_.requestGame;
+    std::memcpy(loopTrack_, undo_.loopTrack, sizeof loopTrack_);
+    loopGame_ = undo_.loopGame;
+    loop_ = undo_.loop;
+    ramp_.store(undo_.ramp, std::memory_order_relaxed);
+    undo_.valid = false;
+}
+
 uint32_t MusicPlayer::stop(uint32_t now) {
     std::lock_guard guard(audioLock());
+    undo_.valid = false;
     request_[0] = STOP_MARKER;
     loopTrack_[0] = STOP_MARKER;
     std::memset(current_, 0, sizeof current_);
@@ -45,6 +65,7 @@ int32_t MusicPlayer::setVolume(int32_t v) {
     if (v < 0) {
         std::lock_guard guard(audioLock());
         ramp_.store(0, std::memory_order_relaxed);
+        undo_.ramp = 0;  // the silence stays even if a pending request is dropped
         volume_.store(0, std::memory_order_relaxed);
         return 0;
     }
@@ -57,6 +78,18 @@ int32_t MusicPlayer::setVolume(int32_t v) {
     const int32_t volume = int32_t(g * 32768.0f);
     volume_.store(volume, std::memory_order_relaxed);
     return volume;
+}
+
+static uint32_t tickOf(TickSource ticks) { return ticks ? ticks() : 0; }
+
+const char* MusicPlayer::getSubtitle(int32_t timeMs, TickSource ticks) {
+    std::lock_guard guard(audioLock());
+    return subtitles_.get(timeMs, tickOf(ticks));
+}
+
+uint32_t MusicPlayer::resetSubtitles(bool clearAll, TickSource ticks) {
+    std::lock_guard guard(audioLock());
+    return subtitles_.reset(clearAll, tickOf(ticks));
 }
 
 void MusicPlayer::loadSubtitleText(const char* path, uint32_t now) {
@@ -75,6 +108,8 @@ void MusicPlayer::loadSubtitleText(const char* path, uint32_t now) {
 
 void MusicPlayer::handleRequest(uint32_t now) {
     if (!request_[0]) return;
+    undo_.valid = false;
+    atEnd_ = false;
     position_ = 0;
     subtitles_.reset(false, now);
     std::memcpy(current_, request_, sizeof current_);
@@ -85,7 +120,9 @@ void MusicPlayer::handleRequest(uint32_t now) {
     if (!current_[0] || !files_) return;
     char path[128];
     if (!files_->find(game, "TRACKS", current_, "OGG", path)) return;
-    stream_ = files_->open(path);
+    bool fileOpened = false;
+    stream_ = files_->open(path, fileOpened);
+    if (!fileOpened) return;  // found but unreadable: its subtitles are not loaded either
     // Mixed one to one: any other rate or channel layout cannot play.
     if (stream_ && (stream_->rate() != MUSIC_RATE || stream_->channels() < 1 || stream_->channels() > 2))
         stream_.reset();
@@ -130,7 +167,9 @@ void MusicPlayer::mix(int32_t (*frames)[2], bool fadeLoop, bool pauseMuted, uint
                 continue;
             }
             position_ = 0;
-            subtitles_.reset(false, now);
+            // A one-shot track at its end comes here at every buffer: the hold
+            // starts at the first, so that the last line runs out.
+            if (!atEnd_) subtitles_.reset(false, now);
             if (loop_ && !rewound) {
                 stream_->rewind();
                 rewound = true;
@@ -138,9 +177,14 @@ void MusicPlayer::mix(int32_t (*frames)[2], bool fadeLoop, bool pauseMuted, uint
             }
             if (loop_) {
                 unplayable = true;  // a rewind that yields nothing: do not spin
-            } else if (!request_[0]) {
-                std::memcpy(request_, loopTrack_, sizeof request_);
-                requestGame_ = loopGame_;
+            } else {
+                atEnd_ = true;
+                if (!request_[0]) {
+                    std::memcpy(request_, loopTrack_, sizeof request_);
+                    requestGame_ = loopGame_;
+                    // The background track goes on looping as before the interruption.
+                    if (request_[0] && !(request_[0] & 0x80)) loop_ = 1;
+                }
             }
             std::memset(bytes + filled, 0, size_t(MUSIC_BUFFER_BYTES - filled));
             break;
@@ -173,6 +217,7 @@ void MusicPlayer::reset() {
     request_[0] = current_[0] = loopTrack_[0] = '\0';
     stream_.reset();
     loop_ = 0;
+    undo_.valid = false;
 }
 
 }  // namespace vesk

@@ -33,9 +33,15 @@ public:
     // Path of dir\name.ext for the selected language in game folder `game`
     // (0..2) into out (128 bytes); false when there is none.
     virtual bool find(int32_t game, const char* dir, const char* name, const char* ext, char* out) = 0;
-    // Null when the file does not open or is no stream of the codec.
-    virtual std::unique_ptr<MusicStream> open(const char* path) = 0;
+    // Null when the file does not open or is no stream of the codec;
+    // fileOpened tells the two apart.
+    virtual std::unique_ptr<MusicStream> open(const char* path, bool& fileOpened) = 0;
 };
+
+// Reads the host's tick count; null reads as tick 0. Read under the audio
+// lock: a tick read before it can be older than one a thread that held the
+// lock meanwhile has used, and the subtitle hold takes that for a restart.
+using TickSource = uint32_t (*)();
 
 class MusicPlayer {
 public:
@@ -56,6 +62,10 @@ public:
     void reset();
     void closeStream() { stream_.reset(); }
 
+    // The getSubtitle and resetSubtitles services: under the audio lock.
+    const char* getSubtitle(int32_t timeMs, TickSource ticks);
+    uint32_t resetSubtitles(bool clearAll, TickSource ticks);
+
     Subtitles& subtitles() { return subtitles_; }
     bool streamOpen() const { return stream_ != nullptr; }
     const char* currentTrack() const { return current_; }
@@ -68,6 +78,19 @@ private:
 
     long readInto(char* dst, int bytes);
     void loadSubtitleText(const char* path, uint32_t now);
+    void dropRequest();
+
+    // What the game's pending request changed, so that dropping it (the game
+    // asked for the playing track again) gives it all back.
+    struct RequestUndo {
+        bool valid;
+        char request[TRACK_NAME_BYTES];
+        int32_t requestGame;
+        char loopTrack[TRACK_NAME_BYTES];
+        int32_t loopGame;
+        int32_t loop;
+        int32_t ramp;
+    };
 
     MusicFiles* files_ = nullptr;
     char request_[TRACK_NAME_BYTES] = {};
@@ -76,6 +99,8 @@ private:
     char loopTrack_[TRACK_NAME_BYTES] = {};
     int32_t loopGame_ = 0;
     int32_t loop_ = 0;
+    RequestUndo undo_ = {};
+    bool atEnd_ = false;  // a one-shot track has read to its end
     std::unique_ptr<MusicStream> stream_;
     std::atomic<int32_t> volume_{32768};
     std::atomic<int32_t> ramp_{0};

@@ -42,8 +42,9 @@ public:
     bool find(int32_t game, const char* dir, const char* name, const char* ext, char* out) override {
         return findLocalizedFile(game, currentLanguage(), dir, name, ext, out, LOCALIZED_PATH_SIZE) != nullptr;
     }
-    std::unique_ptr<MusicStream> open(const char* path) override {
+    std::unique_ptr<MusicStream> open(const char* path, bool& fileOpened) override {
         FILE* f = std::fopen(path, "rb");
+        fileOpened = f != nullptr;
         if (!f) return nullptr;
         auto stream = std::make_unique<VorbisStream>();
         if (!stream->open(f)) {

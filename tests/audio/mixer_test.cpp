@@ -45,7 +45,9 @@ TEST(Curves, PanDirections) {
     struct {
         int32_t direction, pan;
     } cases[] = {{0, 0}, {0x4000, 1024}, {0xC000, -1024}, {0x8000, 0}, {0x6000, 512}, {0x2000, 512},
-                 {0xA000, -512}, {0x10000 + 0x4000, 1024}, {-0x4000, -1024}, {1, 1}, {-1, -1}};
+                 {0xA000, -512}, {0x10000 + 0x4000, 1024}, {-0x4000, -1024}, {1, 1}, {-1, -1},
+                 // Module values past 0x7FFFBFFF: only the low 16 bits count.
+                 {0x7FFFC000, -1024}, {INT32_MAX, -1}, {INT32_MIN, 0}, {INT32_MIN + 0x4000, 1024}};
     for (auto c : cases) EXPECT_EQ(c.pan, panFromDirection(c.direction)) << std::hex << c.direction;
 }
 

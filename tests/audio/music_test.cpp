@@ -3,106 +3,48 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "audio/mixer.h"
+#include "fake_music_files.h"
 #include "host/game_index.h"
 
 namespace vesk {
 namespace {
 
-struct FakeTrack {
-    std::vector<int16_t> samples;  // interleaved as the channel count says
-    int32_t channels = 2;
-    int32_t rate = 44100;
-    int opens = 0;
-};
-
-class FakeStream final : public MusicStream {
-public:
-    explicit FakeStream(const FakeTrack& t) : track_(t) {}
-    int32_t channels() const override { return track_.channels; }
-    int32_t rate() const override { return track_.rate; }
-    long read(char* buffer, int bytes) override {
-        // Uneven pieces, as a decoder gives them.
-        size_t n = std::min<size_t>({size_t(bytes) / 2, track_.samples.size() - at_, 777});
-        if (n) std::memcpy(buffer, track_.samples.data() + at_, n * 2);
-        at_ += n;
-        return long(n * 2);
-    }
-    void rewind() override { at_ = 0; }
-
-private:
-    const FakeTrack& track_;
-    size_t at_ = 0;
-};
-
-class FakeFiles final : public MusicFiles {
-public:
-    bool find(int32_t game, const char* dir, const char* name, const char* ext, char* out) override {
-        lastGame = game;
-        if (std::string(dir) == "TEXT") {
-            if (!texts.count(name)) return false;
-            std::snprintf(out, 128, "%s", texts[name].c_str());
-            return true;
-        }
-        if (!tracks.count(name)) return false;
-        std::snprintf(out, 128, "%s.%s", name, ext);
-        return true;
-    }
-    std::unique_ptr<MusicStream> open(const char* path) override {
-        std::string name(path);
-        FakeTrack& t = tracks.at(name.substr(0, name.size() - 4));
-        ++t.opens;
-        return std::make_unique<FakeStream>(t);
-    }
-    std::map<std::string, FakeTrack> tracks;
-    std::map<std::string, std::string> texts;
-    int32_t lastGame = -1;
-};
-
-// A stereo track whose left samples count up from `first` and right ones down.
-FakeTrack ramp(size_t frames, int16_t first = 1) {
-    FakeTrack t;
-    for (size_t i = 0; i < frames; ++i) {
-        t.samples.push_back(int16_t(first + i));
-        t.samples.push_back(int16_t(-first - int(i)));
-    }
-    return t;
-}
-
-FakeTrack constant(size_t frames, int16_t value) {
-    FakeTrack t;
-    t.samples.assign(frames * 2, value);
-    return t;
-}
+using test::constant;
+using test::FakeFiles;
+using test::FakeTrack;
+using test::ramp;
 
 constexpr int FULL_RAMP_BUFFERS = 6;  // 32768 at one unit per sample: 0.37 s
 
 class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        tick = 1000;
         setCurrentGame(0);
         setNextGame(0);
         mixer->music().setFiles(&files);
     }
     void TearDown() override { setCurrentGame(-1); }
 
-    std::vector<int16_t> mix(bool pauseMuted = false, uint32_t now = 0) {
+    // Each buffer moves the host clock on by 2 ticks (1/15 s at 30 a second).
+    std::vector<int16_t> mix(bool pauseMuted = false) {
         std::vector<int16_t> out(MIX_FRAMES * 2);
-        mixer->mixBuffer(out.data(), false, now, pauseMuted);
+        mixer->mixBuffer(out.data(), false, ticks, pauseMuted);
+        tick += 2;
         return out;
     }
+    static uint32_t ticks() { return tick; }
+    static inline uint32_t tick = 0;
     void mixN(int n) {
         for (int i = 0; i < n; ++i) mix();
     }
     MusicPlayer& music() { return mixer->music(); }
+
+    const char* line(int32_t timeMs = 0) { return music().subtitles().get(timeMs, tick); }
 
     FakeFiles files;
     std::unique_ptr<Mixer> mixer = std::make_unique<Mixer>();
@@ -306,9 +248,7 @@ TEST_F(MusicTest, ResetClosesTheTrackAndForgetsTheLoop) {
 }
 
 TEST_F(MusicTest, SubtitlesAdvanceWithThePlayPosition) {
-    auto path = std::filesystem::temp_directory_path() / "vesk_music_test_subtitles.txt";
-    std::ofstream(path) << "\xEF\xBB\xBF[0]One\n[200]Two\n";
-    files.texts["A"] = path.string();
+    files.text("A", "\xEF\xBB\xBF[0]One\n[200]Two\n");
     files.tracks["A"] = constant(MIX_FRAMES * 50, 100);
     music().play("A", 0);
     mix();
@@ -317,7 +257,128 @@ TEST_F(MusicTest, SubtitlesAdvanceWithThePlayPosition) {
     EXPECT_STREQ("One", music().subtitles().get(-1, 0));
     mix();  // 200 ms
     EXPECT_STREQ("Two", music().subtitles().get(-1, 0));
-    std::filesystem::remove(path);
+}
+
+TEST_F(MusicTest, StopThenAnEmptyNameStillStops) {
+    files.tracks["A"] = constant(MIX_FRAMES * 50, 100);
+    music().play("A", 1);
+    mix();
+    music().stop(tick);
+    music().play("", 0);  // names nothing that plays: the stop stands
+    mix();
+    EXPECT_FALSE(music().streamOpen());
+    EXPECT_STREQ("", music().currentTrack());
+    for (int16_t s : mix()) ASSERT_EQ(0, s);
+}
+
+TEST_F(MusicTest, ADroppedRequestGivesBackWhatItChanged) {
+    files.tracks["A"] = ramp(1000, 1);
+    files.tracks["B"] = constant(MIX_FRAMES * 50, 200);
+    files.tracks["C"] = constant(100, 50);
+    music().play("A", 1);
+    mixN(FULL_RAMP_BUFFERS + 1);
+    int frames = (FULL_RAMP_BUFFERS + 1) * MIX_FRAMES;
+    music().play("B", 1);
+    music().play("A", 0);  // asks for the playing track: B goes, with its changes
+    for (int b = 0; b < 3; ++b, frames += MIX_FRAMES) {
+        auto out = mix();
+        EXPECT_EQ(32768, music().ramp()) << "no dip to silence";
+        // Still looping without a gap, at full gain.
+        for (int i = 0; i < MIX_FRAMES; ++i) ASSERT_EQ(1 + (frames + i) % 1000, out[2 * i]) << b << " " << i;
+    }
+    EXPECT_EQ(1, files.tracks["A"].opens);
+    EXPECT_EQ(0, files.tracks["B"].opens);
+    music().play("C", 0);  // a one-shot resumes A, not the dropped B
+    mixN(2);
+    EXPECT_STREQ("A", music().currentTrack());
+    EXPECT_EQ(0, files.tracks["B"].opens);
+
+    // An instant silence made while a request waits stays when it is dropped.
+    mixN(FULL_RAMP_BUFFERS);
+    music().play("B", 0);
+    music().setVolume(-1);
+    music().play("A", 0);
+    music().setVolume(255);
+    auto out = mix();
+    EXPECT_EQ(0, out[0]);
+    EXPECT_EQ(MIX_FRAMES * 2, music().ramp()) << "ramps up from silence";
+}
+
+TEST_F(MusicTest, ResumedBackgroundTrackLoopsWithoutAGap) {
+    files.tracks["A"] = ramp(1000, 1);
+    files.tracks["B"] = constant(MIX_FRAMES + 100, 50);
+    music().play("A", 1);
+    mixN(2);
+    music().play("B", 0);
+    mixN(2);  // B ends and requests A
+    mix();
+    ASSERT_STREQ("A", music().currentTrack());
+    ASSERT_EQ(2, files.tracks["A"].opens);
+    int frames = MIX_FRAMES;
+    mixN(FULL_RAMP_BUFFERS);
+    frames += FULL_RAMP_BUFFERS * MIX_FRAMES;
+    for (int b = 0; b < 3; ++b, frames += MIX_FRAMES) {
+        auto out = mix();
+        for (int i = 0; i < MIX_FRAMES; ++i) ASSERT_EQ(1 + (frames + i) % 1000, out[2 * i]) << b << " " << i;
+    }
+    EXPECT_EQ(2, files.tracks["A"].opens) << "passes are rewound, not re-opened";
+}
+
+TEST_F(MusicTest, AnEndedOneShotWithNothingToResumeLetsItsLastLineRunOut) {
+    files.tracks["B"] = constant(2 * MIX_FRAMES + 100, 50);
+    files.text("B", "[0]Last\n");
+    music().play("B", 0);
+    mix();
+    EXPECT_STREQ("Last", line());
+    mixN(2);  // the end: the hold starts
+    const uint32_t end = tick - 2;
+    while (tick <= end + SUBTITLE_HOLD_TICKS) {
+        ASSERT_STREQ("Last", line()) << "tick " << tick - end;
+        mix();
+    }
+    mixN(2);
+    EXPECT_EQ(nullptr, line());
+    EXPECT_TRUE(music().streamOpen()) << "the ended track stays open";
+}
+
+TEST_F(MusicTest, AFoundTrackThatDoesNotOpenLoadsNoSubtitles) {
+    // A file that does not open stops there; one that opens but is no stream
+    // still brings its text.
+    for (bool opens : {false, true}) {
+        auto m = std::make_unique<Mixer>();
+        mixer.swap(m);
+        mixer->music().setFiles(&files);
+        files.tracks["A"] = constant(MIX_FRAMES * 50, 100);
+        files.text("A", "[0]First\n");
+        files.text("X", "[0]Second\n");
+        files.tracks["X"] = constant(MIX_FRAMES, 1);
+        files.unreadable.clear();
+        files.notAStream.clear();
+        (opens ? files.notAStream : files.unreadable).insert("X");
+        music().play("A", 0);
+        mix();
+        ASSERT_STREQ("First", line());
+        music().play("X", 0);
+        mix();
+        EXPECT_FALSE(music().streamOpen());
+        EXPECT_STREQ(opens ? "Second" : "First", line()) << "file opens: " << opens;
+    }
+}
+
+TEST_F(MusicTest, MusicIsAddedAfterTheReverbAndTheFilter) {
+    files.tracks["B"] = ramp(MIX_FRAMES * 20, 1);
+    music().play("B", 0);
+    auto effects = std::make_unique<Mixer>();
+    effects->music().setFiles(&files);
+    effects->setReverbPreset(5);
+    effects->setAudioFilter(1);  // fades only a looping track; B is a one-shot
+    effects->music().play("B", 0);
+    for (int b = 0; b < 4; ++b) {
+        auto plain = mix();
+        std::vector<int16_t> out(MIX_FRAMES * 2);
+        effects->mixBuffer(out.data(), true, ticks);
+        for (int i = 0; i < MIX_FRAMES * 2; ++i) ASSERT_EQ(plain[i], out[i]) << b << " " << i;
+    }
 }
 
 }  // namespace

@@ -279,5 +279,42 @@ TEST(Reverb, MixerHearsItInTheEnhancedPresentationOrTheThirdGame) {
     setCurrentGame(-1);
 }
 
+TEST(Reverb, ResetEmptiesTheWorkAreaAndStopsTheFilterButKeepsThePreset) {
+    setCurrentGame(0);
+    auto mixer = std::make_unique<Mixer>();
+    mixer->setReverbPreset(1);  // room, level 4096
+    mixer->setAudioFilter(1);
+    auto loud = test::wav16(std::vector<int16_t>(2000, 20000));
+    mixer->playSample(loud.data(), 32767, 65536, 0, 0);
+    std::vector<int16_t> out(MIX_FRAMES * 2);
+    for (int b = 0; b < 3; ++b) mixer->mixBuffer(out.data(), true);
+    bool ringing = false;
+    for (int i = 0; i < MIX_FRAMES; ++i) ringing |= out[2 * i] != 0;
+    ASSERT_TRUE(ringing) << "the room still rings after the sample";
+
+    mixer->reset();
+    mixer->mixBuffer(out.data(), true);
+    // The kept last outputs reach the first two frames; then the room is empty.
+    for (int i = 2; i < MIX_FRAMES; ++i) ASSERT_EQ(0, out[2 * i]) << i;
+
+    // The preset stays: an impulse rings as in a fresh room, unfiltered.
+    auto impulse = test::wav16({20000});
+    mixer->playSample(impulse.data(), 32767, 65536, 0, 0);
+    ReverbModel model(1, 4096);
+    bool tail = false;
+    for (int b = 0; b < 2; ++b) {
+        mixer->mixBuffer(out.data(), true);
+        for (int i = 0; i < MIX_FRAMES; ++i) {
+            const int32_t dry = b == 0 && i == 0 ? 20000 : 0;
+            auto wet = model.step(dry, dry, true);
+            ASSERT_EQ(std::clamp(dry + wet.first, -32768, 32767), out[2 * i]) << b << " " << i;
+            ASSERT_EQ(std::clamp(dry + wet.second, -32768, 32767), out[2 * i + 1]) << b << " " << i;
+            tail |= i > 0 && out[2 * i] != 0;
+        }
+    }
+    EXPECT_TRUE(tail);
+    setCurrentGame(-1);
+}
+
 }  // namespace
 }  // namespace vesk

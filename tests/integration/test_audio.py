@@ -89,21 +89,42 @@ class SampleOutput(unittest.TestCase):
 
 
 class DeviceAndThread(unittest.TestCase):
-    def test_minimised_window_holds_the_voice_and_restoring_resumes_it(self):
-        loop = noise_without_zeros(RATE // 10, 2)
+    def test_minimised_window_stops_the_refills_and_restoring_resumes_them(self):
+        # Every value once, so each captured frame names its place in the loop.
+        rng = np.random.default_rng(2)
+        loop = (rng.choice(30000, RATE // 10, replace=False) + 1) * rng.choice([-1, 1], RATE // 10)
         with Collection(windowed=True, scenario="minimise-playing") as c:
             write_wav(c.root / "sample.wav", loop)
             r = c.run()
             captured = read_capture(c)
         self.assertEqual(0, r.returncode, r.stderr)
         self.assertEqual(["minimise", "restore"], [l for l in r.log if l in ("minimise", "restore")])
-        sound = np.nonzero(np.any(captured != 0, axis=1))[0]
-        # How long the pause shows in the capture depends on how the file
-        # device fills an underrun, which varies with the machine's load. What
-        # the program guarantees: the voice does not advance while nothing is
-        # mixed, so the loop goes on where it stopped.
-        heard = captured[sound, 0]
-        np.testing.assert_array_equal(np.resize(loop, len(heard)), heard)
+        # The module plays the loop at its own rate, at twice the rate while
+        # the window is minimised, at its own rate again from the restore and
+        # at three times the rate half a second later. How long the pause
+        # lasts in the capture depends on the file device; what the mixer made
+        # does not: the frames follow the loop 1, 2 or 3 places at a time.
+        heard = sound_only(captured)[:, 0]
+        place = {int(v): i for i, v in enumerate(loop)}
+        at = [place[int(v)] for v in heard]
+        self.assertEqual(0, at[0])
+        steps = []
+        for i, (a, b) in enumerate(zip(at, at[1:])):
+            if b == 0:
+                ok = a + 3 >= len(loop)  # the end restarts at 0 whatever the overshoot
+            else:
+                ok = b - a in (1, 2, 3)
+                steps.append(b - a)
+            self.assertTrue(ok, f"frame {i + 1} jumps from place {a} to {b}")
+        runs = [s for i, s in enumerate(steps) if i == 0 or steps[i - 1] != s]
+        self.assertIn(runs, ([1, 3], [1, 2, 1, 3]), "phases in order, the voice going on where it stopped")
+        # While minimised the audio thread mixes nothing once it has seen the
+        # flag: at most the buffer it had begun. Without the idle the whole
+        # 1.5 s would show.
+        while_minimised = steps.count(2)
+        print(f"frames mixed while minimised: {while_minimised}")
+        self.assertLessEqual(while_minimised, 2940)
+        self.assertGreater(steps.count(3), 0, "mixing resumed after the restore")
 
     def test_quit_while_a_loop_plays_ends_promptly(self):
         with Collection(windowed=True, scenario="quitplaying") as c:

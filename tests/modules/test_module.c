@@ -91,6 +91,7 @@
 #define SLOT_PLAY_SAMPLE 73
 #define SLOT_IS_SAMPLE_PLAYING 74
 #define SLOT_STOP_SAMPLE 75
+#define SLOT_SET_SAMPLE_PITCH 77
 #define SLOT_SET_REVERB_PRESET 80
 #define SLOT_SET_AUDIO_FILTER 81
 #define SLOT_PLAY_MUSIC 82
@@ -153,6 +154,7 @@ typedef const CreditLine* (*GetCreditsFn)(int32_t*);
 typedef int32_t (*PlaySampleFn)(const void*, int32_t, int32_t, int32_t, int32_t);
 typedef int32_t (*IntIntFn)(int32_t);
 typedef void (*SetU16Fn)(uint16_t);
+typedef void (*SetPitchFn)(int32_t, int32_t);
 typedef int32_t (*DecodeUtf8Fn)(int32_t*, const char*);
 typedef void (*PlayMusicFn)(const char*, int32_t);
 typedef const char* (*GetSubtitleFn)(int32_t);
@@ -1119,9 +1121,20 @@ __attribute__((unused)) static void playOnce(uint8_t* ctx, int filtered) {
     free(wav);
 }
 
-/* Loops sample.wav, minimises the window for 1.5 s, restores it. */
+/* Loops sample.wav, minimises the window for 1.5 s, restores it. The pitch
+ * marks the phases in the capture: twice the rate while minimised (so what is
+ * mixed then shows), the own rate again from the restore, three times the rate
+ * half a second later (so mixing has resumed with the same voice). */
+static uint8_t* pauseContext;
+static int32_t pauseVoice;
+
+static void setPitch(uint8_t* ctx, int32_t voice, int32_t times) {
+    ((SetPitchFn)slot(ctx, SLOT_SET_SAMPLE_PITCH))(voice, times * 65536);
+}
+
 static DWORD WINAPI restoreAfterPause(LPVOID window) {
     Sleep(1500);
+    setPitch(pauseContext, pauseVoice, 1);
     logLine("restore");
     ShowWindow((HWND)window, SW_RESTORE);
     return 0;
@@ -1134,13 +1147,18 @@ __attribute__((unused)) static void minimiseWhilePlaying(uint8_t* ctx) {
     pumpFor(ctx, 1000);
     logLine("minimise");
     ShowWindow(window, SW_MINIMIZE);
+    setPitch(ctx, voice, 2);
+    pauseContext = ctx;
+    pauseVoice = voice;
     /* The pump keeps waiting while the window is minimised: the restore has
      * to come from elsewhere, as it would from the player. */
     HANDLE restorer = CreateThread(NULL, 0, restoreAfterPause, window, 0, NULL);
     pumpFor(ctx, 1500);
     WaitForSingleObject(restorer, INFINITE);
     CloseHandle(restorer);
-    pumpFor(ctx, 1000);
+    pumpFor(ctx, 500);
+    setPitch(ctx, voice, 3);
+    pumpFor(ctx, 500);
     ((SetIntFn)slot(ctx, SLOT_STOP_SAMPLE))(voice);
     pumpFor(ctx, 300);
     free(wav);
