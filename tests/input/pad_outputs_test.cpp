@@ -265,22 +265,34 @@ TEST_F(PadWholeStateTest, LedResendAndProbe) {
     addDevice(1, V2_PRO, 48);
     addDevice(2, V1, 32);
     PadSlot& v2 = attach(0, 1, 4);
-    PadSlot& v1 = attach(1, 2, 2);
+    attach(1, 2, 2);
     v2.lightBarV2[1] = 0x40;
-    padResendLeds(&v2);
-    padResendLeds(&v1);
+    padResendLeds(1);
+    padResendLeds(2);
     EXPECT_EQ(hid(1).writes, (std::vector<Bytes>{report(48, {{0, 0x02}, {2, 0x08}}),
                                                  report(48, {{0, 0x02}, {2, 0x14}, {44, 0x1B}, {46, 0x40}})}));
     EXPECT_TRUE(hid(2).writes.empty()) << "V2 pads only";
 
-    EXPECT_EQ(padProbeWrite(&v2), 48);
-    EXPECT_EQ(padProbeWrite(&v1), 0);
+    EXPECT_EQ(padProbeWrite(1), 48);
+    EXPECT_EQ(padProbeWrite(2), 0);
     EXPECT_EQ(hid(1).writes.back(), report(48, {{0, 0x02}}));
     EXPECT_EQ(hid(2).writes.back(), report(32, {{0, 0x05}}));
     hid(1).writeIo = HidIo::FAILED;
-    EXPECT_EQ(padProbeWrite(&v2), PAD_E_DEVICE_IO);
-    EXPECT_EQ(padProbeWrite(nullptr), -1);
-    EXPECT_EQ(padProbeWrite(&padSlots[2]), -1) << "no device";
+    EXPECT_EQ(padProbeWrite(1), PAD_E_DEVICE_IO);
+    EXPECT_EQ(padProbeWrite(0), -1);
+    EXPECT_EQ(padProbeWrite(3), -1) << "no slot holds it";
+}
+
+TEST_F(PadWholeStateTest, LedResendFollowsThePadToItsCurrentSlot) {
+    // Pad 1 left slot 0 (now pad 2's, port 1) and came back in slot 2 (port 3).
+    addDevice(1, V2_BASE, 48);
+    addDevice(2, V2_BASE, 48);
+    attach(0, 2, 1);
+    attach(2, 1, 3);
+    padResendLeds(1);
+    EXPECT_EQ(hid(1).writes, (std::vector<Bytes>{report(48, {{0, 0x02}, {2, 0x08}}),
+                                                 report(48, {{0, 0x02}, {2, 0x14}, {44, 0x15}})}));
+    EXPECT_TRUE(hid(2).writes.empty());
 }
 
 }  // namespace

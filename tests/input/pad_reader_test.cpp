@@ -4,6 +4,7 @@
 
 #include "input/pad/pad_crc.h"
 #include "input/pad/pad_library.h"
+#include "input/pad/pad_overlapped.h"
 #include "input/pad/pad_reader.h"
 #include "input/pad/pad_slots.h"
 #include "tests/input/pad_device_fixture.h"
@@ -132,7 +133,7 @@ TEST_F(PadReaderTest, BluetoothReadThatTimesOutDetachesThePad) {
     pad.reads.push_back({v2BluetoothReport(1), T0});
     pad.reads.push_back({{}, 0, true});
     runReader();
-    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{5000}));
+    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{5000, PAD_IO_SETTLE_MS})) << "time-out, then the cancelled read";
     EXPECT_EQ(padSlots[0].connected, 0);
     EXPECT_EQ(takenRecords(), 0);
 }
@@ -141,7 +142,7 @@ TEST_F(PadReaderTest, UsbReadsWaitWithoutLimit) {
     FakeDevice& pad = add(v2UsbPad(u"usb", MAC));
     pad.reads.push_back({{}, 0, true});
     runReader();
-    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{HID_WAIT_FOREVER}));
+    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{HID_WAIT_FOREVER, PAD_IO_SETTLE_MS}));
 }
 
 TEST_F(PadReaderTest, HoldingPsOverBluetoothForMoreThanNineAndAHalfSecondsAsksForTheSwitch) {
