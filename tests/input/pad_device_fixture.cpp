@@ -173,7 +173,7 @@ const HidCalls FAKE_HID = [] {
         }
         world.nowMs = std::max(world.nowMs, r.atMs);
         const uint32_t n = std::min<uint32_t>(size, static_cast<uint32_t>(r.bytes.size()));
-        std::memcpy(buffer, r.bytes.data(), n);
+        if (n > 0) std::memcpy(buffer, r.bytes.data(), n);
         *received = n;
         return HidIo::DONE;
     };

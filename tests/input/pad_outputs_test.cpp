@@ -251,6 +251,40 @@ TEST_F(PadWholeStateTest, ClosingAPortSendsTheNeutralReports) {
               Bytes(blue.begin() + 1, blue.end()));
 }
 
+// The rumble already queued and the one waiting behind it must not follow the
+// motors-off report; and nothing is written while the pad-table lock is held.
+TEST_F(PadWholeStateTest, ClosingAPortMakesTheNeutralReportTheLastAndWritesItAfterTheLock) {
+    addDevice(1, V2_PRO, 48);
+    addDevice(2, V2_PRO, 48);
+    attach(0, 1, 1);
+    attach(1, 2, 2);
+    ASSERT_EQ(padLockPads(), 0);
+    ASSERT_EQ(padRequestVibration(HANDLE1, 200, 200), 0);  // queued
+    ASSERT_EQ(padRequestVibration(HANDLE1, 255, 255), 0);  // pending behind it
+    ASSERT_EQ(padRequestVibration(0x102, 90, 90), 0);      // the other pad's, queued
+    ASSERT_EQ(padSlotClose(HANDLE1), 0);
+    EXPECT_TRUE(hid(1).writes.empty()) << "written under the pad-table lock";
+    padUnlockPads();
+    Bytes v2Neutral = report(48, {{0, 0x02}, {1, 0x8D}, {2, 0x5B}, {11, 0x05}, {22, 0x05}});
+    EXPECT_EQ(hid(1).writes, std::vector<Bytes>{v2Neutral});
+    runWriter();
+    EXPECT_EQ(hid(1).writes, std::vector<Bytes>{v2Neutral}) << "a rumble followed the motors-off report";
+    EXPECT_EQ(hid(2).writes, std::vector<Bytes>{report(48, {{0, 0x02}, {1, 0x01}, {3, 90}, {4, 90}})});
+    EXPECT_EQ(padWriterQueuedCount(), 0);
+    EXPECT_EQ(padWriterFreeCount(), PAD_WRITER_POOL_SIZE) << "dropped nodes are back in the pool";
+    EXPECT_EQ(padSlots[0].inFlightReport, nullptr);
+    EXPECT_EQ(padSlots[0].pendingReport, nullptr);
+
+    // Reopened, the port takes rumble again at once.
+    int32_t handle = 0;
+    ASSERT_EQ(padLockPads(), 0);
+    ASSERT_EQ(padSlotOpen(1, &handle), 0);
+    ASSERT_EQ(padRequestVibration(handle, 7, 8), 0);
+    padUnlockPads();
+    runWriter();
+    EXPECT_EQ(hid(1).writes.back(), report(48, {{0, 0x02}, {1, 0x01}, {3, 7}, {4, 8}}));
+}
+
 TEST_F(PadWholeStateTest, StoppingSendsNeutralReportsToEveryPad) {
     addDevice(1, V1, 32);
     addDevice(2, V2_PRO, 48);
