@@ -11,6 +11,7 @@
 #include "input/pad/pad_motion.h"
 #include "input/pad/pad_outputs.h"
 #include "input/pad/pad_system.h"
+#include "input/pad/pad_writer.h"
 
 namespace vesk {
 
@@ -190,6 +191,11 @@ int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId,
 void padDetachDevice(int32_t deviceId) {
     if (padLockPads() != 0) return;
     if (PadSlot* slot = padFindSlotByDevice(deviceId)) {
+        // Its queued reports would reach whichever pad takes the id next.
+        padDropQueued(deviceId);
+        std::memset(slot->reportBuffers, 0, sizeof slot->reportBuffers);
+        slot->inFlightReport = nullptr;
+        slot->pendingReport = nullptr;
         slot->deviceId = 0;
         slot->connected = 0;
     }

@@ -54,6 +54,7 @@ int32_t padRequestMuteLed(int32_t handle, uint8_t status) {
     return 0;
 }
 void padWriterThread(void*) {}
+void padDropQueued(int32_t) {}
 bool padWriterReady() { return padFakes.writerGetsReady; }
 void padWakeWriter() { padFakes.log.push_back("wake"); }
 

@@ -144,6 +144,21 @@ TEST_F(PadRequestTest, AFailedWriteStillLetsThePendingReportGo) {
     EXPECT_EQ(padSlots[0].inFlightReport, nullptr);
 }
 
+// A record given back may be taken by another pad with the same id before the
+// writer gets to the report queued for the first.
+TEST_F(PadRequestTest, ReportsQueuedForADetachedPadAreDropped) {
+    addDevice(1, V2_PRO, 48);
+    attach(0, 1, 1);
+    ASSERT_EQ(padRequestVibration(HANDLE1, 200, 200), 0);
+    ASSERT_EQ(padRequestVibration(HANDLE1, 255, 255), 0);
+    padDetachDevice(1);
+    runWriter();
+    EXPECT_TRUE(hid(1).writes.empty()) << "a detached pad's rumble went out";
+    EXPECT_EQ(padWriterFreeCount(), PAD_WRITER_POOL_SIZE);
+    EXPECT_EQ(padSlots[0].inFlightReport, nullptr);
+    EXPECT_EQ(padSlots[0].pendingReport, nullptr);
+}
+
 TEST_F(PadRequestTest, CompletionForAGoneDeviceLeavesTheSlotsAlone) {
     addDevice(1, V1, 32);
     PadSlot& slot = attach(0, 1, 1);
