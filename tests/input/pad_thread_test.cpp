@@ -83,10 +83,12 @@ TEST_F(PadThreadTest, WritesRacingRecordsGivenBackAndRetakenNeverReachAClosedHan
     const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
+    std::atomic<int> attempts{0};
     const Bytes report(48, 0);
     std::thread writer([&] {
         while (!stop.load()) {
             if (padWriteReport(1, report.data(), 48) == 48) ++written;
+            ++attempts;
         }
     });
     for (int i = 0; i < 300; ++i) {
@@ -97,7 +99,9 @@ TEST_F(PadThreadTest, WritesRacingRecordsGivenBackAndRetakenNeverReachAClosedHan
         PadDevice* record = padNewDevice(value, u"usb", PAD_NEW_PAD);
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->deviceId, 1);
-        std::this_thread::sleep_for(100us);
+        // The writer gets at least one try while the record is there.
+        const int before = attempts.load();
+        for (int k = 0; k < 1000 && attempts.load() < before + 2; ++k) std::this_thread::sleep_for(100us);
         padFreeDevice(record);
     }
     stop.store(true);
