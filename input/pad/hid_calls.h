@@ -78,6 +78,8 @@ static_assert(sizeof(HidOverlapped) == 8 + 8 + 8 + sizeof(void*));
 enum class HidIo : int32_t { DONE, PENDING, FAILED };
 
 constexpr uint32_t HID_WAIT_FOREVER = 0xFFFFFFFFu;
+// OVERLAPPED.Internal while the operation is still in flight (STATUS_PENDING).
+constexpr uintptr_t HID_STATUS_PENDING = 0x103;
 constexpr uint32_t HID_PROPERTY_BASE_CONTAINER_ID = 0x24;
 
 struct HidCalls {
@@ -108,13 +110,15 @@ struct HidCalls {
     bool (*getFeature)(void* device, void* report, uint32_t length);
     bool (*setFeature)(void* device, void* report, uint32_t length);
 
-    // Overlapped I/O: one manual-reset event per operation.
+    // Overlapped I/O: one manual-reset event per operation. An operation is
+    // finished once overlapped->internal is no longer HID_STATUS_PENDING.
     void* (*createEvent)();
     HidIo (*readFile)(void* device, void* buffer, uint32_t size, uint32_t* received, HidOverlapped* overlapped);
     HidIo (*writeFile)(void* device, const void* buffer, uint32_t size, HidOverlapped* overlapped);
     bool (*getOverlappedResultEx)(void* device, HidOverlapped* overlapped, uint32_t* transferred, uint32_t timeoutMs);
-    bool (*cancelIo)(void* device);
-    bool (*getOverlappedResult)(void* device, HidOverlapped* overlapped, uint32_t* transferred, bool wait);
+    // Cancels that operation whichever thread started it; null: every
+    // operation on the handle.
+    bool (*cancelIo)(void* device, HidOverlapped* overlapped);
 };
 
 // The table in use: the program installs windowsHidCalls() before padInit,

@@ -30,6 +30,8 @@ static_assert(offsetof(HIDP_VALUE_CAPS, ReportCount) == offsetof(HidValueCaps, r
 static_assert(offsetof(HIDP_VALUE_CAPS, NotRange.Usage) == offsetof(HidValueCaps, usage));
 static_assert(sizeof(HidOverlapped) == sizeof(OVERLAPPED));
 static_assert(offsetof(OVERLAPPED, hEvent) == offsetof(HidOverlapped, event));
+static_assert(offsetof(OVERLAPPED, Internal) == offsetof(HidOverlapped, internal));
+static_assert(HID_STATUS_PENDING == STATUS_PENDING);
 
 HidIo pendingOr(BOOL ok) {
     if (ok) return HidIo::DONE;
@@ -140,14 +142,9 @@ const HidCalls WINDOWS_HID_CALLS = {
             *transferred = n;
             return ok != FALSE;
         },
-    .cancelIo = [](void* device) { return CancelIo(device) != FALSE; },
-    .getOverlappedResult =
-        [](void* device, HidOverlapped* overlapped, uint32_t* transferred, bool wait) {
-            DWORD n = 0;
-            const BOOL ok =
-                GetOverlappedResult(device, reinterpret_cast<OVERLAPPED*>(overlapped), &n, wait ? TRUE : FALSE);
-            *transferred = n;
-            return ok != FALSE;
+    .cancelIo =
+        [](void* device, HidOverlapped* overlapped) {
+            return CancelIoEx(device, reinterpret_cast<OVERLAPPED*>(overlapped)) != FALSE;
         },
 };
 

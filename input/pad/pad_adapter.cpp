@@ -195,8 +195,9 @@ bool padAdapterStep(PadAdapterReader& r) {
         }
         if (next == Next::END) return false;
         if (next == Next::BOOKKEEPING) clearFirstScanEntry(r);
-        padShortSleep(2);
     }
+    // Short reads sleep too, or an adapter that keeps completing them spins this thread.
+    padShortSleep(2);
     return padIsInitialized();
 }
 

@@ -2,6 +2,7 @@
 // container-id reads.
 #include "input/pad/pad_device.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -27,6 +28,11 @@ constexpr uint8_t MAC_BYTES = 6;
 
 // Adders and removers of padThreads run on different threads.
 std::mutex threadTableLock;
+bool threadsRefused = false;
+
+// The leaf lock between writes and the record's handle (see padBeginDeviceIo).
+std::mutex deviceIoLock;
+std::condition_variable deviceIoIdle;
 
 }  // namespace
 
@@ -141,23 +147,52 @@ PadDevice* padNewDevice(const PadDevice& value, const char16_t* path, int32_t ki
     for (int32_t i = 0; !full && !taken && i < PAD_DEVICE_COUNT; ++i) {
         PadDevice& d = padDevices[i];
         if (d.path) continue;
-        d.path = padCopyPath(path);
-        if (!d.path) continue;  // no memory: try the next free record
-        d.deviceId = i + 1;
-        d.handle = value.handle;
-        d.handleBorrowed = value.handleBorrowed;
-        d.switchPath = value.switchPath;
-        padCopyIdentity(d, value);
-        taken = &d;
+        char16_t* copy = padCopyPath(path);
+        if (!copy) continue;  // no memory: try the next free record
+        taken = padFillDevice(i + 1, copy, value);
     }
     padUnlockDevices();
     return taken;
 }
 
+PadDevice* padFillDevice(int32_t deviceId, char16_t* path, const PadDevice& value) {
+    std::lock_guard<std::mutex> io(deviceIoLock);
+    PadDevice& d = padDevices[deviceId - 1];
+    d.path = path;
+    d.deviceId = deviceId;
+    d.handle = value.handle;
+    d.handleBorrowed = value.handleBorrowed;
+    d.switchPath = value.switchPath;
+    padCopyIdentity(d, value);
+    return &d;
+}
+
 void padFreeDeviceLocked(PadDevice* device) {
+    std::unique_lock<std::mutex> io(deviceIoLock);
+    if (device->ioUsers > 0) {
+        // Writes end by their own time limit; the cancel only hastens them.
+        if (device->handle) hidCalls().cancelIo(device->handle, nullptr);
+        deviceIoIdle.wait(io, [device] { return device->ioUsers == 0; });
+    }
     if (!device->handleBorrowed && device->handle) hidCalls().closeHandle(device->handle);
     if (device->path) padFree(device->path);
     std::memset(static_cast<void*>(device), 0, sizeof *device);
+}
+
+bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io) {
+    if (deviceId < 1 || deviceId > PAD_DEVICE_COUNT) return false;
+    std::lock_guard<std::mutex> guard(deviceIoLock);
+    PadDevice& d = padDevices[deviceId - 1];
+    if (!d.path || !d.handle) return false;
+    ++d.ioUsers;
+    io = PadDeviceIo{deviceId, d.handle, d.vendorId, d.productId};
+    return true;
+}
+
+void padEndDeviceIo(const PadDeviceIo& io) {
+    std::lock_guard<std::mutex> guard(deviceIoLock);
+    PadDevice& d = padDevices[io.deviceId - 1];
+    if (d.ioUsers > 0 && --d.ioUsers == 0) deviceIoIdle.notify_all();
 }
 
 void padFreeDevice(PadDevice* device) {
@@ -213,15 +248,40 @@ void padClearPendingAdapter(int32_t deviceId) {
     }
 }
 
+namespace {
+
+void** freeThreadEntry() {
+    for (void*& entry : padThreads) {
+        if (!entry) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int32_t padAddThread(void* thread) {
     std::lock_guard<std::mutex> guard(threadTableLock);
-    for (void*& entry : padThreads) {
-        if (!entry) {
-            entry = thread;
-            return 0;
-        }
-    }
-    return PAD_E_TABLE_FULL;
+    if (threadsRefused) return PAD_E_BUSY;
+    void** entry = freeThreadEntry();
+    if (!entry) return PAD_E_TABLE_FULL;
+    *entry = thread;
+    return 0;
+}
+
+void* padStartListedThread(void (*body)(void*), void* arg) {
+    // The new thread cannot remove its entry before it is stored: removing
+    // takes this lock too.
+    std::lock_guard<std::mutex> guard(threadTableLock);
+    void** entry = threadsRefused ? nullptr : freeThreadEntry();
+    if (!entry) return nullptr;
+    void* thread = padSystem().startThread(body, arg);
+    *entry = thread;
+    return thread;
+}
+
+void padRefuseThreads(bool refuse) {
+    std::lock_guard<std::mutex> guard(threadTableLock);
+    threadsRefused = refuse;
 }
 
 int32_t padRemoveThread(void* thread) {
@@ -356,11 +416,8 @@ void padCopyIdentity(PadDevice& to, const PadDevice& from) {
 bool padStartDeviceThread(PadDevice* device, void (*body)(void*)) {
     // The new thread reads its handle under the same lock, so it sees it stored.
     const bool locked = padLockDevices() == 0;
-    void* thread = padSystem().startThread(body, device);
-    if (thread) {
-        device->thread = thread;
-        padAddThread(thread);
-    }
+    void* thread = padStartListedThread(body, device);
+    if (thread) device->thread = thread;
     if (locked) padUnlockDevices();
     return thread != nullptr;
 }

@@ -15,7 +15,8 @@ namespace vesk {
 constexpr int32_t PAD_DEVICE_COUNT = 8;
 constexpr int32_t PAD_DEVICE_PAD_LIMIT = 4;
 constexpr int32_t PAD_DEVICE_ADAPTER_LIMIT = 4;
-constexpr int32_t PAD_THREAD_COUNT = 8;
+// A hand-over lists a pad's old and new reader at once.
+constexpr int32_t PAD_THREAD_COUNT = PAD_DEVICE_COUNT + PAD_DEVICE_PAD_LIMIT;
 constexpr int32_t PAD_ALT_PATH_COUNT = 4;
 constexpr int32_t PAD_PENDING_ADAPTER_COUNT = 4;
 constexpr uint32_t PAD_DEVICE_STRING_BYTES = 129;  // kept of a 258-byte UTF-16 buffer
@@ -52,6 +53,15 @@ struct PadDevice {
     uint8_t firmwareInfo[PAD_FIRMWARE_INFO_SIZE];
     uint32_t containerIdLength;  // bytes with the terminator; 0: not read
     char16_t containerId[PAD_CONTAINER_ID_BYTES / 2];
+    uint32_t ioUsers;  // writes using the handle now; under the device I/O lock
+};
+
+// What a write needs of a record, copied under the device I/O lock.
+struct PadDeviceIo {
+    int32_t deviceId;
+    void* handle;
+    uint16_t vendorId;
+    uint16_t productId;
 };
 
 struct PadAltPath {
@@ -91,6 +101,13 @@ PadDevice* padDeviceById(int32_t deviceId);
 PadDevice* padNewDevice(const PadDevice& value, const char16_t* path, int32_t kind);
 void padFreeDevice(PadDevice* device);
 
+// A write's hold on a record: the handle and ids are copied under the device
+// I/O lock (a leaf: nothing else is taken under it), and whoever gives the
+// record back cancels the held writes and waits for their end before closing
+// the handle. False when the record is free or has no handle.
+bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io);
+void padEndDeviceIo(const PadDeviceIo& io);
+
 // Alternate paths.
 PadAltPath* padAddAltPath(const char16_t* path, const uint8_t* mac, uint8_t macLength, bool v2List);
 void padSweepAltPaths();
@@ -99,9 +116,15 @@ bool padPendingAdaptersDone();
 // Reader and adapter threads that padEngineStop waits for. Whoever takes an
 // entry out of the table owns its handle and closes it: a thread that ends on
 // its own removes (and closes) its entry, padEngineStop takes the rest.
-int32_t padAddThread(void* thread);
+int32_t padAddThread(void* thread);  // PAD_E_TABLE_FULL, or PAD_E_BUSY once refused
 int32_t padRemoveThread(void* thread);
 void* padTakeThread(int32_t index);  // null when the entry is empty
+// Starts body(arg) and lists it, as one step under the table's lock: a thread
+// that cannot be listed is not started. Null when refused or not started.
+void* padStartListedThread(void (*body)(void*), void* arg);
+// From padRefuseThreads(true) on, nothing more is started or listed, so the
+// engine stop's walk of the table sees every thread there is.
+void padRefuseThreads(bool refuse);
 
 // Feature and property reads.
 int32_t padReadMac(void* handle, uint8_t* mac, uint8_t macLength, uint16_t reportLength);

@@ -17,6 +17,9 @@ bool padMacIsZero(const uint8_t mac[6]);
 PadDevice* padFindPadByMac(const uint8_t mac[6]);  // a taken V1 or V2 record
 bool padPathOwned(const char16_t* path);  // a record whose handle is its own has it
 void padFreeDeviceLocked(PadDevice* device);
+// Takes the free record deviceId with this path (owned from now on), the
+// handle, handleBorrowed, switchPath and identity of value.
+PadDevice* padFillDevice(int32_t deviceId, char16_t* path, const PadDevice& value);
 
 // switchPath is written under the device-table lock and read without it.
 void padSetSwitchPath(PadDevice& device, uint8_t value);

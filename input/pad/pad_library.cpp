@@ -55,10 +55,11 @@ int32_t lockIfCreated(std::recursive_mutex& lock, int32_t& depth) {
     return 0;
 }
 
-void unlockIfHeld(std::recursive_mutex& lock, int32_t& depth) {
-    if (depth == 0) return;
+bool unlockIfHeld(std::recursive_mutex& lock, int32_t& depth) {
+    if (depth == 0) return false;
     --depth;
     lock.unlock();
+    return depth == 0;
 }
 
 // Waits for an engine thread after its run flag was cleared; one that does
@@ -107,7 +108,10 @@ void padSetTimerPeriod(uint32_t periodMs) {
 }
 
 int32_t padLockPads() { return lockIfCreated(padTableLock, padTableDepth); }
-void padUnlockPads() { unlockIfHeld(padTableLock, padTableDepth); }
+void padUnlockPads() {
+    if (unlockIfHeld(padTableLock, padTableDepth)) padFlushDirectWrites();
+}
+bool padPadsHeldHere() { return padTableDepth > 0; }
 int32_t padLockDevices() { return lockIfCreated(deviceTableLock, deviceTableDepth); }
 void padUnlockDevices() { unlockIfHeld(deviceTableLock, deviceTableDepth); }
 
@@ -121,6 +125,7 @@ bool padEngineStart() {
     padReadersRunning.store(1);
     padWriterRunning.store(1);
     padEngineRunning = true;
+    padRefuseThreads(false);
 
     const PadSystemCalls& sys = padSystem();
     // Nothing may queue a report before the writer's queue exists, so the
@@ -144,19 +149,23 @@ bool padEngineStart() {
 
 void padEngineStop() {
     if (padEngineRunning) {
+        // The writer ends first (dropping what is still queued), so the
+        // neutral reports are the last that reach the pads.
+        padWriterRunning.store(0);
+        if (padWriterThreadHandle) padWakeWriter();
+        stopThread(padWriterThreadHandle);
         padNeutralAllOutputs();
         padDiscoveryRunning.store(0);
         stopThread(padDiscoveryThreadHandle);
         padReadersRunning.store(0);
+        // From here no thread is started, so the walk sees every one there is.
+        padRefuseThreads(true);
         for (int32_t i = 0; i < PAD_THREAD_COUNT; ++i) {
             // Taken under the table's lock: a reader ending just now either
             // removed (and closed) its entry already or finds it gone.
             PadThreadHandle thread = padTakeThread(i);
             stopThread(thread);
         }
-        padWriterRunning.store(0);
-        if (padWriterThreadHandle) padWakeWriter();
-        stopThread(padWriterThreadHandle);
         padLocksCreated.store(false);
         padEngineRunning = false;
     }

@@ -33,7 +33,8 @@ void padFree(void* p);
 
 // 0, or PAD_E_INVALID when the locks do not exist (nothing is entered then).
 int32_t padLockPads();
-void padUnlockPads();
+void padUnlockPads();  // the outermost release writes what was built under it
+bool padPadsHeldHere();  // this thread holds the pad-table lock
 int32_t padLockDevices();
 void padUnlockDevices();
 

@@ -9,6 +9,7 @@
 #include "input/pad/pad_crc.h"
 #include "input/pad/pad_device.h"
 #include "input/pad/pad_library.h"
+#include "input/pad/pad_overlapped.h"
 #include "input/pad/pad_types.h"
 #include "input/pad/pad_writer.h"
 
@@ -52,45 +53,16 @@ int32_t padFrameOutputReport(uint16_t vendorId, uint16_t productId, uint16_t out
 
 namespace {
 
-// One overlapped write with its own event, so writes from several threads to
-// one handle stay independent. A USB write waits as long as it takes.
-int32_t writeOverlapped(void* handle, const uint8_t* data, uint16_t size, uint32_t timeoutMs) {
-    const HidCalls& hid = hidCalls();
-    void* event = hid.createEvent();
-    if (event == nullptr) return PAD_E_DEVICE_IO;
-    HidOverlapped overlapped{};
-    overlapped.event = event;
-    int32_t result = PAD_E_DEVICE_IO;
-    uint32_t transferred = 0;  // the byte count is not looked at
-    switch (hid.writeFile(handle, data, size, &overlapped)) {
-    case HidIo::DONE:
-        result = 0;
-        break;
-    case HidIo::PENDING:
-        if (hid.getOverlappedResultEx(handle, &overlapped, &transferred, timeoutMs)) {
-            result = 0;
-        } else if (hid.cancelIo(handle)) {
-            // The buffer must outlive the cancelled write.
-            hid.getOverlappedResult(handle, &overlapped, &transferred, true);
-        }
-        break;
-    case HidIo::FAILED:
-        break;
-    }
-    hid.closeHandle(event);
-    return result;
-}
-
-int32_t frameAndWrite(const PadDevice& device, uint16_t outputLength, const uint8_t* report, uint16_t length) {
+int32_t frameAndWrite(const PadDeviceIo& io, uint16_t outputLength, const uint8_t* report, uint16_t length) {
     auto* buffer = static_cast<uint8_t*>(padAlloc(std::max<uint16_t>(outputLength, 1)));
     if (buffer == nullptr) return PAD_E_NO_MEMORY;
     uint16_t writeLength = 0;
     bool bluetooth = false;
-    int32_t result = padFrameOutputReport(device.vendorId, device.productId, outputLength, report, length, buffer,
+    int32_t result = padFrameOutputReport(io.vendorId, io.productId, outputLength, report, length, buffer,
                                           &writeLength, &bluetooth);
     if (result == 0)
-        result = writeOverlapped(device.handle, buffer, writeLength,
-                                 bluetooth ? PAD_BT_WRITE_TIMEOUT_MS : HID_WAIT_FOREVER);
+        result = padOverlappedWrite(io.handle, buffer, writeLength,
+                                    bluetooth ? PAD_BT_WRITE_TIMEOUT_MS : PAD_USB_WRITE_TIMEOUT_MS);
     padFree(buffer);
     return result;
 }
@@ -98,18 +70,22 @@ int32_t frameAndWrite(const PadDevice& device, uint16_t outputLength, const uint
 }  // namespace
 
 int32_t padWriteReport(int32_t deviceId, const uint8_t* report, uint16_t length) {
-    PadDevice* device = padDeviceById(deviceId);
-    if (device == nullptr || device->handle == nullptr) return PAD_E_NOT_FOUND;
+    // The hold keeps the handle open and the ids those of this pad until the
+    // write is over, whoever gives the record back meanwhile.
+    PadDeviceIo io{};
+    if (!padBeginDeviceIo(deviceId, io)) return PAD_E_NOT_FOUND;
     const HidCalls& hid = hidCalls();
     void* preparsed = nullptr;
-    if (!hid.getPreparsedData(device->handle, &preparsed)) return PAD_E_DEVICE_IO;
-    HidCaps caps{};
     int32_t result = PAD_E_DEVICE_IO;
-    if (hid.getCaps(preparsed, &caps))
-        result = caps.outputReportByteLength < length
-                     ? PAD_E_LENGTH
-                     : frameAndWrite(*device, caps.outputReportByteLength, report, length);
-    hid.freePreparsedData(preparsed);
+    if (hid.getPreparsedData(io.handle, &preparsed)) {
+        HidCaps caps{};
+        if (hid.getCaps(preparsed, &caps))
+            result = caps.outputReportByteLength < length
+                         ? PAD_E_LENGTH
+                         : frameAndWrite(io, caps.outputReportByteLength, report, length);
+        hid.freePreparsedData(preparsed);
+    }
+    padEndDeviceIo(io);
     return result == 0 ? length : result;
 }
 

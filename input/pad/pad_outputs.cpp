@@ -84,8 +84,42 @@ int32_t submitRequest(PadSlot& slot, Fields&& writeFields) {
     return 0;
 }
 
+// Whole-state reports built under the pad-table lock wait here for its
+// release (padFlushDirectWrites), so no write is made while the lock is held.
+struct DirectWrite {
+    int32_t deviceId;
+    uint16_t length;
+    uint8_t bytes[PAD_V2_REPORT_LENGTH];
+};
+constexpr int32_t DIRECT_WRITE_BATCH = 16;  // four slots of two reports, twice over
+thread_local DirectWrite directWrites[DIRECT_WRITE_BATCH];
+thread_local int32_t directWriteCount = 0;
+
+// A report the writer is writing now goes out before this one.
+void writeNow(int32_t deviceId, const uint8_t* report, uint16_t length) {
+    padWaitWriterIdle(deviceId);
+    padWriteReport(deviceId, report, length);
+}
+
 void writeDirect(const PadSlot& slot, const uint8_t* report, uint16_t length) {
-    padWriteReport(slot.deviceId, report, length);
+    if (!padPadsHeldHere() || directWriteCount == DIRECT_WRITE_BATCH) {
+        writeNow(slot.deviceId, report, length);
+        return;
+    }
+    DirectWrite& w = directWrites[directWriteCount++];
+    w.deviceId = slot.deviceId;
+    w.length = length;
+    std::memcpy(w.bytes, report, length);
+}
+
+// The slot's queued and pending reports are dropped and the in-flight one is
+// forgotten, so its completion queues nothing more: the neutral report built
+// next is the last the pad gets.
+void dropSlotReports(PadSlot& slot) {
+    if (slot.deviceId != 0) padDropQueued(slot.deviceId);
+    std::memset(slot.reportBuffers, 0, sizeof slot.reportBuffers);
+    slot.inFlightReport = nullptr;
+    slot.pendingReport = nullptr;
 }
 
 }  // namespace
@@ -204,8 +238,19 @@ void padApplyOutputs(PadSlot* slot) {
     writeDirect(*slot, r, PAD_V1_REPORT_LENGTH);
 }
 
+void padFlushDirectWrites() {
+    while (directWriteCount > 0) {
+        DirectWrite batch[DIRECT_WRITE_BATCH];
+        const int32_t n = directWriteCount;
+        std::memcpy(batch, directWrites, sizeof(DirectWrite) * static_cast<size_t>(n));
+        directWriteCount = 0;
+        for (int32_t i = 0; i < n; ++i) writeNow(batch[i].deviceId, batch[i].bytes, batch[i].length);
+    }
+}
+
 void padNeutralOutputs(PadSlot* slot) {
     if (!hasDevice(*slot)) return;
+    dropSlotReports(*slot);
     uint8_t r[PAD_V2_REPORT_LENGTH] = {};
     bool v2 = isV2(*slot);
     if (portOutputs(slot->port) == nullptr) {
@@ -239,10 +284,16 @@ void padNeutralAllOutputs() {
     padUnlockPads();
 }
 
-void padResendLeds(PadSlot* slot) {
-    if (slot == nullptr || padLockPads() != 0) return;
-    bool send = hasDevice(*slot) && isV2(*slot);
-    int32_t deviceId = slot->deviceId;
+void padResendLeds(int32_t deviceId) {
+    if (padLockPads() != 0) return;
+    // Looked up under the lock: the slot may have changed hands since the
+    // caller last saw it.
+    PadSlot* slot = padFindSlotByDevice(deviceId);
+    if (slot == nullptr) {
+        padUnlockPads();
+        return;
+    }
+    bool send = isV2(*slot);
     uint8_t leds[PAD_V2_REPORT_LENGTH] = {};
     leds[0] = PAD_V2_REPORT_ID;
     leds[2] = 0x14;
@@ -257,14 +308,19 @@ void padResendLeds(PadSlot* slot) {
     padWriteReport(deviceId, leds, PAD_V2_REPORT_LENGTH);
 }
 
-int32_t padProbeWrite(PadSlot* slot) {
-    if (slot == nullptr || !hasDevice(*slot)) return -1;
+int32_t padProbeWrite(int32_t deviceId) {
+    if (padLockPads() != 0) return -1;
+    const PadSlot* slot = padFindSlotByDevice(deviceId);
+    const bool found = slot != nullptr && hasDevice(*slot);
+    const bool v2 = found && isV2(*slot);
+    padUnlockPads();
+    if (!found) return -1;
     uint8_t r[PAD_V2_REPORT_LENGTH] = {};
-    if (isV2(*slot)) {
+    if (v2) {
         r[0] = PAD_V2_REPORT_ID;
-        return padWriteReport(slot->deviceId, r, PAD_V2_REPORT_LENGTH);
+        return padWriteReport(deviceId, r, PAD_V2_REPORT_LENGTH);
     }
-    return padWriteReport(slot->deviceId, r, 0);
+    return padWriteReport(deviceId, r, 0);
 }
 
 }  // namespace vesk

@@ -27,14 +27,19 @@ int32_t padRequestVibrationMode(int32_t handle, uint8_t mode);
 // Completion callback of every double-buffer report (writer thread).
 void padWriteDone(int32_t result, uint16_t length, int32_t deviceId);
 
-// Whole-state operations, written directly on the calling thread.
+// Whole-state operations, written directly on the calling thread: at once,
+// or when the thread holds the pad-table lock, as it releases it.
 void padResetOutputs(PadSlot* slot);
 void padResetAllOutputs();
 void padApplyOutputs(PadSlot* slot);
 void padNeutralOutputs(PadSlot* slot);
 void padNeutralAllOutputs();
-void padResendLeds(PadSlot* slot);
-int32_t padProbeWrite(PadSlot* slot);  // write result, or -1 without slot or device
+// Writes what this thread built under the pad-table lock; padUnlockPads calls
+// it as the outermost hold ends.
+void padFlushDirectWrites();
+// Look the slot up by device under the pad-table lock and write outside it.
+void padResendLeds(int32_t deviceId);
+int32_t padProbeWrite(int32_t deviceId);  // write result, or -1 without a connected slot
 
 // Firmware update number of a V2 slot (firmwareInfo bytes 44-45 of the report).
 uint16_t padFirmwareUpdateNumber(const PadSlot* slot);

@@ -90,24 +90,19 @@ bool setUpPad(PadReader& r) {
            padIsInitialized();
 }
 
-// The slot's operation under the pad-table lock; -1 without a connected slot.
-int32_t withSlot(int32_t deviceId, int32_t (*op)(PadSlot*)) {
-    if (padLockPads() != 0) return -1;
-    PadSlot* slot = padFindSlotByDevice(deviceId);
-    const int32_t result = slot ? op(slot) : -1;
-    padUnlockPads();
-    return result;
-}
-
 // Hand-over of a V2 pad on Bluetooth: the command once, then empty reports
-// every 1 ms until one fails. Returns -1 to read as usual, 0 to leave, 1 to go on.
+// every 1 ms until one fails, or until PAD_HAND_OVER_PROBE_MICROS have passed
+// (a pad that ignores the command would otherwise keep its slot showing the
+// last sample for good). Returns -1 to read as usual, 0 to leave, 1 to go on.
 int32_t handOverPass(PadReader& r) {
     if (!r.commandSent) {
         if (padSendCommand(r.device, false) < 0) return -1;
         r.commandSent = true;
+        r.probeStart = padNowMicros();
         return 1;
     }
-    if (withSlot(r.device->deviceId, padProbeWrite) < 0) return 0;
+    if (padNowMicros() - r.probeStart > PAD_HAND_OVER_PROBE_MICROS) return 0;
+    if (padProbeWrite(r.device->deviceId) < 0) return 0;
     padShortSleep(1);
     return 1;
 }
@@ -229,7 +224,10 @@ bool padReaderStep(PadReader& r) {
     }
     uint32_t received = 0;
     if (padReadReport(d.handle, r.reports, r.reportsSize, &received, !r.bluetooth) != 0) return false;
-    if (received < USB_REPORT) return padIsInitialized();
+    if (received < USB_REPORT) {
+        padShortSleep(2);  // a device that keeps completing short reads must not spin this thread
+        return padIsInitialized();
+    }
     const uint32_t stride = r.bluetooth ? BT_REPORT : USB_REPORT;
     if (received % stride == 0) r.reportCount = received / stride;
     // A ragged read keeps the previous count, but never more reports than arrived.
@@ -241,13 +239,7 @@ bool padReaderStep(PadReader& r) {
     padShortSleep(2);
     if (r.bluetooth && r.fullReportSeen && !r.ledWindowClosed) {
         if (padNowMicros() - r.fullReportTime < PAD_LED_RESEND_WINDOW_MICROS) {
-            // padResendLeds takes the pad-table lock itself and writes outside it.
-            PadSlot* slot = nullptr;
-            if (padLockPads() == 0) {
-                slot = padFindSlotByDevice(d.deviceId);
-                padUnlockPads();
-            }
-            if (slot) padResendLeds(slot);
+            padResendLeds(d.deviceId);  // finds the slot under the lock itself
         } else {
             r.ledWindowClosed = true;
         }

@@ -15,6 +15,7 @@ constexpr uint32_t PAD_V1_FIRMWARE_MIN = 0x3100;
 constexpr uint32_t PAD_V2_BASE_NEW_CALIBRATION_FIRMWARE = 0x1003E;
 constexpr uint64_t PAD_PS_HOLD_SWITCH_MICROS = 9500000;
 constexpr uint64_t PAD_LED_RESEND_WINDOW_MICROS = 500000;
+constexpr uint64_t PAD_HAND_OVER_PROBE_MICROS = 3000000;
 
 struct PadReader {
     PadDevice* device;
@@ -35,6 +36,7 @@ struct PadReader {
     bool psHolding;
     uint64_t psHoldStart;
     bool commandSent;
+    uint64_t probeStart;
 };
 
 bool padReaderStart(PadReader& r, PadDevice* device);  // false: refused

@@ -3,6 +3,7 @@
 #include "input/pad/pad_slots.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "input/pad/pad_device.h"
@@ -10,6 +11,7 @@
 #include "input/pad/pad_motion.h"
 #include "input/pad/pad_outputs.h"
 #include "input/pad/pad_system.h"
+#include "input/pad/pad_writer.h"
 
 namespace vesk {
 
@@ -18,6 +20,8 @@ PadSlot padSlots[PAD_PORT_COUNT];
 namespace {
 
 uint8_t handleCounter = 0;
+// The latest widened millisecond count handed out (padNowMicros).
+std::atomic<uint64_t> latestMs{0};
 
 // V1 pads report touch y on a 0..941 scale; callers see 0..1079 for both.
 uint16_t scaleTouchY(uint16_t y) {
@@ -37,9 +41,29 @@ void setDefaultMotion(PadState* state) {
 void padResetSlots() {
     std::memset(padSlots, 0, sizeof padSlots);
     handleCounter = 0;
+    latestMs.store(0);  // a test's clock may start below the last one's
 }
 
-uint64_t padNowMicros() { return static_cast<uint64_t>(padSystem().timeMs()) * 1000; }
+uint64_t padNowMicros() {
+    // The millisecond count wraps after 49.7 days; it is widened to 64 bits by
+    // counting the wraps, so differences of times stay right across one.
+    // Every caller moves the latest value forward; a count more than half a
+    // wrap behind it is an older reading, not a wrap.
+    std::atomic<uint64_t>& latest = latestMs;
+    const uint32_t ms = padSystem().timeMs();
+    uint64_t seen = latest.load(std::memory_order_relaxed);
+    for (;;) {
+        uint64_t widened = (seen & ~uint64_t{0xFFFFFFFF}) | ms;
+        if (widened + 0x80000000u < seen) {
+            widened += uint64_t{1} << 32;
+        } else if (widened > seen + 0x80000000u && widened >= (uint64_t{1} << 32)) {
+            widened -= uint64_t{1} << 32;
+        }
+        if (widened <= seen || latest.compare_exchange_weak(seen, widened, std::memory_order_relaxed)) {
+            return widened * 1000;
+        }
+    }
+}
 
 int32_t padSlotOpen(int32_t port, int32_t* handle) {
     for (const PadSlot& s : padSlots) {
@@ -67,6 +91,12 @@ int32_t padSlotOpen(int32_t port, int32_t* handle) {
     slot->apiHandle = *handle;
     slot->port = port;
     padResetOutputs(slot);
+    // A pad that attached while the port was closed had its audio-control
+    // request skipped (nothing addressed it then): it is made now.
+    if (slot->connected && slot->ringNewest) {
+        const uint8_t v = (slot->ringNewest->audioStatus & 0x2) ? 0 : 1;
+        padRequestAudio(slot->apiHandle, v, v);
+    }
     return 0;
 }
 
@@ -161,6 +191,11 @@ int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId,
 void padDetachDevice(int32_t deviceId) {
     if (padLockPads() != 0) return;
     if (PadSlot* slot = padFindSlotByDevice(deviceId)) {
+        // Its queued reports would reach whichever pad takes the id next.
+        padDropQueued(deviceId);
+        std::memset(slot->reportBuffers, 0, sizeof slot->reportBuffers);
+        slot->inFlightReport = nullptr;
+        slot->pendingReport = nullptr;
         slot->deviceId = 0;
         slot->connected = 0;
     }

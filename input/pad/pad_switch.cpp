@@ -31,17 +31,18 @@ PadDevice* padMoveDevice(PadDevice* device, const char16_t* path, void* handle) 
     PadDevice kept{};
     padCopyIdentity(kept, *device);
     padFreeDeviceLocked(device);
-    PadDevice& d = padDevices[id - 1];
-    d.path = padCopyPath(path);
-    if (!d.path) {
+    char16_t* copy = padCopyPath(path);
+    if (!copy) {
         padUnlockDevices();
         return nullptr;
     }
-    d.deviceId = id;
-    padCopyIdentity(d, kept);
-    d.handle = handle;
+    // Filled as padNewDevice does, so writes see the record whole or not at all.
+    PadDevice value{};
+    padCopyIdentity(value, kept);
+    value.handle = handle;
+    PadDevice* d = padFillDevice(id, copy, value);
     padUnlockDevices();
-    return &d;
+    return d;
 }
 
 void padSwitchToWired(PadDevice* device) {

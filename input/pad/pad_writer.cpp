@@ -3,6 +3,7 @@
 // no lock while it writes or calls a completion callback.
 #include "input/pad/pad_writer.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -56,6 +57,8 @@ struct WriterQueue {
     PadWriteRequest* queueHead = nullptr;
     PadWriteRequest* freeHead = nullptr;
     bool ready = false;
+    int32_t writing = 0;  // device id of the report being written, 0: none
+    std::condition_variable idle;  // with lock: writing changed
 };
 
 WriterQueue writer;
@@ -163,6 +166,7 @@ bool padWriterStep() {
     {
         std::lock_guard<std::mutex> lock(writer.lock);
         node = takeHead(writer.queueHead);
+        if (node != nullptr) writer.writing = node->deviceId;
     }
     if (node == nullptr) return true;
     if (node->data != nullptr) {
@@ -173,6 +177,8 @@ bool padWriterStep() {
     resetNode(node);
     std::lock_guard<std::mutex> lock(writer.lock);
     appendTail(writer.freeHead, node);
+    writer.writing = 0;
+    writer.idle.notify_all();
     return true;
 }
 
@@ -191,6 +197,38 @@ void padWriterTearDown() {
         resetNode(node);
     }
     writer.semaphore.reset();
+}
+
+void padDropQueued(int32_t deviceId) {
+    PadWriteRequest* dropped = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(writer.lock);
+        for (PadWriteRequest** link = &writer.queueHead; *link != nullptr;) {
+            PadWriteRequest* node = *link;
+            if (node->deviceId != deviceId) {
+                link = &node->next;
+                continue;
+            }
+            *link = node->next;
+            node->next = dropped;
+            dropped = node;
+        }
+    }
+    // Their wake-ups stay counted; the writer finds the queue shorter and goes on.
+    while (dropped != nullptr) {
+        PadWriteRequest* node = dropped;
+        dropped = node->next;
+        if (node->data != nullptr) padFree(node->data);
+        resetNode(node);
+        std::lock_guard<std::mutex> lock(writer.lock);
+        appendTail(writer.freeHead, node);
+    }
+}
+
+bool padWaitWriterIdle(int32_t deviceId) {
+    std::unique_lock<std::mutex> lock(writer.lock);
+    return writer.idle.wait_for(lock, std::chrono::milliseconds(PAD_WRITER_IDLE_WAIT_MS),
+                                [deviceId] { return writer.writing != deviceId; });
 }
 
 void padWriterThread(void*) {

@@ -22,6 +22,9 @@ struct PadWriteRequest {
 constexpr int32_t PAD_WRITER_POOL_SIZE = 32;
 constexpr uint16_t PAD_BT_OUTPUT_LENGTH = 78;
 constexpr uint32_t PAD_BT_WRITE_TIMEOUT_MS = 5000;
+// A wired pad takes a report within a few ms; one that never completes must
+// not hold its writer (or the game thread) for good.
+constexpr uint32_t PAD_USB_WRITE_TIMEOUT_MS = 1000;
 
 // Frames a report for a device whose HID output report is outputLength bytes.
 // Fills out (outputLength bytes, zeroed here), the byte count to write and
@@ -57,6 +60,13 @@ void padWriterThread(void* unused);
 // engine stop does so after clearing the run flag, which also closes the queue).
 bool padWriterReady();
 void padWakeWriter();
+
+// Takes every queued report of the device out unwritten, without callbacks.
+void padDropQueued(int32_t deviceId);
+// Waits until the writer is not writing a report of the device (bounded by
+// the longest a write can take); false when it still is.
+constexpr uint32_t PAD_WRITER_IDLE_WAIT_MS = 7000;
+bool padWaitWriterIdle(int32_t deviceId);
 
 // Test view of the queue: nodes on the free list and in the queue, and the
 // semaphore's count.

@@ -13,6 +13,23 @@
 
 using namespace vesk;
 
+namespace {
+
+// The two touches decoded afresh from the report's bytes (each a contact
+// byte, then x in bits 0..11 and y in bits 12..23 of three bytes); the
+// parser must agree.
+void checkTouches(const uint8_t* first, const uint8_t* second, const PadSample& sample) {
+    const uint8_t* touches[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t* t = touches[i];
+        const uint16_t x = static_cast<uint16_t>(t[1] | (t[2] & 0x0F) << 8);
+        const uint16_t y = static_cast<uint16_t>(t[2] >> 4 | t[3] << 4);
+        if (sample.touchContact[i] != t[0] || sample.touchX[i] != x || sample.touchY[i] != y) __builtin_trap();
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
@@ -23,11 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PadSample sample{};
     if (v2) {
         padParseReportV2(nullptr, report, bluetooth ? 78 : 64, bluetooth, &sample);
+        const uint8_t* p = report + (bluetooth ? 1 : 0);
+        checkTouches(p + 33, p + 37, sample);
     } else {
         padParseReportV1ForVersion(mode >> 2, report, bluetooth, &sample);
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (sample.touchX[i] > 0xFFF || sample.touchY[i] > 0xFFF) __builtin_trap();
+        // The last of up to three touch packets (counter, then two touches).
+        const uint8_t* p = report + (bluetooth ? 3 : 1);
+        const uint8_t* packet = p + (p[32] == 2 ? 42 : p[32] == 3 ? 51 : 33);
+        checkTouches(packet + 1, packet + 5, sample);
     }
 
     PadCalibration calibration{};

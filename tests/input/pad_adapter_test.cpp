@@ -49,6 +49,19 @@ protected:
     uint64_t us(uint32_t ms) { return uint64_t{ms} * 1000; }
 };
 
+TEST_F(PadAdapterTest, ShortReadsSleepLikeFullOnes) {
+    FakeDevice& adapter = add(adapterDevice(u"adapter"));
+    adapter.reads.push_back({Bytes(10, 1), T0});
+    adapter.reads.push_back({Bytes(), T0});
+    PadAdapterReader r;
+    startAdapter(r);
+    world.sleeps.clear();
+    EXPECT_TRUE(padAdapterStep(r));
+    EXPECT_TRUE(padAdapterStep(r));
+    EXPECT_EQ(world.sleeps, (std::vector<uint32_t>{2, 2}));
+    padAdapterExit(r);
+}
+
 TEST_F(PadAdapterTest, WithoutAPadNothingIsAttachedAndTheFirstScanEntryIsClearedAfterAWholeBatch) {
     FakeDevice& adapter = add(adapterDevice(u"adapter"));
     adapter.reads.push_back({Bytes(40, 0), T0});

@@ -162,15 +162,18 @@ const HidCalls FAKE_HID = [] {
         ++world.eventsOpen;
         return &eventToken;
     };
-    c.readFile = [](void* h, void* buffer, uint32_t size, uint32_t* received, HidOverlapped*) {
+    c.readFile = [](void* h, void* buffer, uint32_t size, uint32_t* received, HidOverlapped* o) {
         FakeDevice* d = deviceOf(h);
         if (!d || d->reads.empty()) return HidIo::FAILED;  // unplugged
         ScriptedRead r = d->reads.front();
         d->reads.pop_front();
-        if (r.timeout) return HidIo::PENDING;
+        if (r.timeout) {
+            o->internal = HID_STATUS_PENDING;
+            return HidIo::PENDING;
+        }
         world.nowMs = std::max(world.nowMs, r.atMs);
         const uint32_t n = std::min<uint32_t>(size, static_cast<uint32_t>(r.bytes.size()));
-        std::memcpy(buffer, r.bytes.data(), n);
+        if (n > 0) std::memcpy(buffer, r.bytes.data(), n);
         *received = n;
         return HidIo::DONE;
     };
@@ -187,8 +190,10 @@ const HidCalls FAKE_HID = [] {
         world.nowMs += timeoutMs == HID_WAIT_FOREVER ? 0 : timeoutMs;
         return false;
     };
-    c.cancelIo = [](void*) { return true; };
-    c.getOverlappedResult = [](void*, HidOverlapped*, uint32_t*, bool) { return false; };
+    c.cancelIo = [](void*, HidOverlapped* o) {
+        if (o) o->internal = 0xC0000120;  // cancelled
+        return true;
+    };
     return c;
 }();
 

@@ -21,6 +21,7 @@ void* padTakeThread(int32_t index) {
     padThreads[index] = nullptr;
     return thread;
 }
+void padRefuseThreads(bool refuse) { test::padFakes.log.push_back(refuse ? "refuse threads" : "allow threads"); }
 bool padIsV2(uint16_t vendorId, uint16_t productId) {
     return vendorId == 0x054C && (productId == 0x0CE6 || productId == 0x0DF2);
 }
@@ -30,6 +31,7 @@ using test::padFakes;
 using test::slotIndex;
 void padResetAllOutputs() { padFakes.log.push_back("resetAll"); }
 void padNeutralAllOutputs() { padFakes.log.push_back("neutralAll"); }
+void padFlushDirectWrites() {}
 void padResetOutputs(PadSlot* slot) { padFakes.log.push_back("reset " + std::to_string(slotIndex(slot))); }
 void padApplyOutputs(PadSlot* slot) { padFakes.log.push_back("apply " + std::to_string(slotIndex(slot))); }
 void padNeutralOutputs(PadSlot* slot) { padFakes.log.push_back("neutral " + std::to_string(slotIndex(slot))); }
@@ -52,6 +54,7 @@ int32_t padRequestMuteLed(int32_t handle, uint8_t status) {
     return 0;
 }
 void padWriterThread(void*) {}
+void padDropQueued(int32_t) {}
 bool padWriterReady() { return padFakes.writerGetsReady; }
 void padWakeWriter() { padFakes.log.push_back("wake"); }
 

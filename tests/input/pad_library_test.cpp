@@ -54,7 +54,7 @@ TEST_F(PadApiTest, EngineStartsOutputsThenWriterThenDiscovery) {
     params.bluetoothOption = 1;
     ASSERT_EQ(padInit(&params), 0);
     EXPECT_TRUE(padIsInitialized());
-    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "start writer 1", "start discovery 2"}));
+    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "allow threads", "start writer 1", "start discovery 2"}));
     EXPECT_EQ(padDiscoveryRunning.load(), 1);
     EXPECT_EQ(padReadersRunning.load(), 1);
     EXPECT_EQ(padWriterRunning.load(), 1);
@@ -78,7 +78,9 @@ TEST_F(PadApiTest, SecondInitKeepsTheFirstHooksAndOption) {
     EXPECT_EQ(padFakes.threadsStarted, 2);
 }
 
-TEST_F(PadApiTest, TerminateStopsDiscoveryReadersThenWriterAndForgetsEverything) {
+// The writer goes first so the neutral reports are the last the pads get; no
+// reader may start once the walk of the thread table begins.
+TEST_F(PadApiTest, TerminateStopsWriterThenNeutralThenDiscoveryAndReadersAndForgetsEverything) {
     PadInitParams params{};
     params.allocHook = countingAlloc;
     params.freeHook = countingFree;
@@ -87,8 +89,9 @@ TEST_F(PadApiTest, TerminateStopsDiscoveryReadersThenWriterAndForgetsEverything)
     padThreads[2] = reinterpret_cast<PadThreadHandle>(uintptr_t{7});
     padFakes.threadsEnd = false;  // nothing ends in time: each is terminated
     padTerminate();
-    EXPECT_EQ(padFakes.take(), (Log{"neutralAll", "wait 2 5000", "terminate 2", "close 2", "wait 7 5000",
-                                    "terminate 7", "close 7", "wake", "wait 1 5000", "terminate 1", "close 1"}));
+    EXPECT_EQ(padFakes.take(), (Log{"wake", "wait 1 5000", "terminate 1", "close 1", "neutralAll", "wait 2 5000",
+                                    "terminate 2", "close 2", "refuse threads", "wait 7 5000", "terminate 7",
+                                    "close 7"}));
     EXPECT_FALSE(padIsInitialized());
     EXPECT_EQ(padThreads[2], nullptr);
     EXPECT_EQ(padDiscoveryRunning.load() | padReadersRunning.load() | padWriterRunning.load(), 0);
@@ -99,7 +102,7 @@ TEST_F(PadApiTest, TerminateStopsDiscoveryReadersThenWriterAndForgetsEverything)
     // A new padInit starts everything again.
     PadInitParams again{};
     EXPECT_EQ(padInit(&again), 0);
-    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "start writer 3", "start discovery 4"}));
+    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "allow threads", "start writer 3", "start discovery 4"}));
 }
 
 TEST_F(PadApiTest, FailedThreadStartUndoesTheEngineAndALaterInitStartsAWholeOne) {
@@ -107,12 +110,12 @@ TEST_F(PadApiTest, FailedThreadStartUndoesTheEngineAndALaterInitStartsAWholeOne)
     PadInitParams params{};
     EXPECT_EQ(padInit(&params), PAD_ERROR_FATAL);
     EXPECT_FALSE(padIsInitialized());
-    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "start writer 1", "start failed discovery", "neutralAll", "wake",
-                                    "wait 1 5000", "close 1"}));
+    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "allow threads", "start writer 1", "start failed discovery", "wake",
+                                    "wait 1 5000", "close 1", "neutralAll", "refuse threads"}));
     EXPECT_EQ(padLockPads(), PAD_E_INVALID);
     EXPECT_EQ(padOpen(1, 0, 0, 0), PAD_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(padInit(&params), 0);
-    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "start writer 3", "start discovery 4"}));
+    EXPECT_EQ(padFakes.take(), (Log{"resetAll", "allow threads", "start writer 3", "start discovery 4"}));
 }
 
 TEST_F(PadApiTest, WriterThatEndsDuringSetUpFailsTheStart) {

@@ -148,6 +148,29 @@ TEST_F(PadMotionTest, OrientationIntegratesOverTheWrappedSixteenBitClock) {
     EXPECT_NEAR(length, 1.0f, 1e-6);
 }
 
+// From identity both product orders agree; from a pad turned 90 degrees about
+// z, a body rate about x must tilt it about its own x axis (q times the rate),
+// which by hand is (h, h, 1, 1) / sqrt(2 + 2h^2) for h = w dt / 2. The other
+// order would give (h, -h, 1, 1) / ...
+TEST_F(PadMotionTest, BodyRateTurnsTheOrientationAboutThePadsOwnAxes) {
+    warmUp(1000);
+    const float s = std::sqrt(0.5f);
+    const float turned[4] = {0, 0, s, s};
+    std::memcpy(slot.orientation, turned, sizeof turned);
+    PadSample sample{};
+    sample.gyroRaw[0] = 8192;
+    sample.sensorTime = 1100;  // 100 ticks later
+    PadFrame& e = slot.ring[next];
+    std::memset(&e, 0, sizeof e);
+    padUpdateMotion(&slot, &e, &sample);
+    const float h = 0.5f * 8192 * SCALE_2000 * 100 * (16.0f / 3) * 1e-6f;
+    const float norm = std::sqrt(2 + 2 * h * h);
+    EXPECT_NEAR(e.orientation[0], h / norm, 1e-6);
+    EXPECT_NEAR(e.orientation[1], h / norm, 1e-6);
+    EXPECT_NEAR(e.orientation[2], 1 / norm, 1e-6);
+    EXPECT_NEAR(e.orientation[3], 1 / norm, 1e-6);
+}
+
 TEST_F(PadMotionTest, V2ClockDoesNotWrapAtSixteenBits) {
     slot = freshSlot(V2_PRODUCT);
     const PadCalibration c = standardCalibration();

@@ -50,19 +50,22 @@ const HidCalls FAKE_HID_CALLS = [] {
         EXPECT_EQ(overlapped->event, eventTokens);
         auto* bytes = static_cast<const uint8_t*>(buffer);
         device(h)->writes.emplace_back(bytes, bytes + size);
+        if (device(h)->writeIo == HidIo::PENDING) {
+            overlapped->internal = HID_STATUS_PENDING;
+            device(h)->lastOverlapped = overlapped;
+            device(h)->lastBuffer = const_cast<uint8_t*>(bytes);
+        }
         return device(h)->writeIo;
     };
-    c.getOverlappedResultEx = [](void* h, HidOverlapped*, uint32_t*, uint32_t timeoutMs) {
+    c.getOverlappedResultEx = [](void* h, HidOverlapped* overlapped, uint32_t*, uint32_t timeoutMs) {
         device(h)->waitTimeouts.push_back(timeoutMs);
+        if (device(h)->pendingCompletes) overlapped->internal = 0;
         return device(h)->pendingCompletes;
     };
-    c.cancelIo = [](void* h) {
+    c.cancelIo = [](void* h, HidOverlapped* overlapped) {
         ++device(h)->cancels;
+        if (device(h)->cancelSucceeds && overlapped) overlapped->internal = 0xC0000120;  // cancelled
         return device(h)->cancelSucceeds;
-    };
-    c.getOverlappedResult = [](void* h, HidOverlapped*, uint32_t*, bool wait) {
-        if (wait) ++device(h)->cancelWaits;
-        return false;
     };
     return c;
 }();

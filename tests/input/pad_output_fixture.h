@@ -29,7 +29,9 @@ struct FakeHidDevice {
     std::vector<uint32_t> waitTimeouts;  // of getOverlappedResultEx
     std::vector<Bytes> features;  // bytes handed to setFeature
     int cancels = 0;
-    int cancelWaits = 0;  // getOverlappedResult with wait after a cancel
+    // The last pending write, to finish it late.
+    HidOverlapped* lastOverlapped = nullptr;
+    uint8_t* lastBuffer = nullptr;
 };
 
 struct FakeHid {

@@ -2,8 +2,11 @@
 // scripted HID side.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "input/pad/pad_command.h"
 #include "input/pad/pad_crc.h"
+#include "input/pad/pad_overlapped.h"
 #include "input/pad/pad_writer.h"
 #include "pad_crc_cases.h"
 #include "tests/input/pad_output_fixture.h"
@@ -120,30 +123,39 @@ TEST_F(PadOutputTest, WriteFailuresAreStatusesAndFreeEverything) {
     // The fixture checks that no buffer, event or preparsed data was left.
 }
 
-TEST_F(PadOutputTest, PendingWriteWaitsForeverOverUsbAndFiveSecondsOverBluetooth) {
+TEST_F(PadOutputTest, PendingWriteWaitsOneSecondOverUsbAndFiveOverBluetooth) {
     Bytes rq = request48();
     addDevice(1, V2_BASE, 48).writeIo = HidIo::PENDING;
     addDevice(2, V2_BASE, 78).writeIo = HidIo::PENDING;
     EXPECT_EQ(padWriteReport(1, rq.data(), 48), 48);
     EXPECT_EQ(padWriteReport(2, rq.data(), 48), 48);
-    EXPECT_EQ(hid(1).waitTimeouts, std::vector<uint32_t>{HID_WAIT_FOREVER});
+    EXPECT_EQ(hid(1).waitTimeouts, std::vector<uint32_t>{PAD_USB_WRITE_TIMEOUT_MS});
     EXPECT_EQ(hid(2).waitTimeouts, std::vector<uint32_t>{5000u});
     EXPECT_EQ(hid(1).cancels + hid(2).cancels, 0);
 }
 
-TEST_F(PadOutputTest, TimedOutWriteIsCancelledAndWaitedFor) {
+TEST_F(PadOutputTest, TimedOutWriteIsCancelledAndSettledBeforeItsMemoryGoes) {
     Bytes rq = request48();
-    FakeHidDevice& h = addDevice(1, V2_BASE, 78);
+    FakeHidDevice& h = addDevice(1, V2_BASE, 48);
     h.writeIo = HidIo::PENDING;
     h.pendingCompletes = false;
     EXPECT_EQ(padWriteReport(1, rq.data(), 48), PAD_E_DEVICE_IO);
     EXPECT_EQ(h.cancels, 1);
-    EXPECT_EQ(h.cancelWaits, 1);
-    // A cancel that fails leaves nothing to wait for.
+    EXPECT_EQ(h.waitTimeouts, (std::vector<uint32_t>{PAD_USB_WRITE_TIMEOUT_MS, PAD_IO_SETTLE_MS}));
+    EXPECT_EQ(padHeldIoCount(), 0);
+    EXPECT_EQ(fakeHid.eventsOpen, 0);
+
+    // A cancel that fails may leave the write in flight: its block and event
+    // stay until it finishes, then go with the next operation.
     h.cancelSucceeds = false;
     EXPECT_EQ(padWriteReport(1, rq.data(), 48), PAD_E_DEVICE_IO);
     EXPECT_EQ(h.cancels, 2);
-    EXPECT_EQ(h.cancelWaits, 1);
+    EXPECT_EQ(padHeldIoCount(), 1);
+    EXPECT_EQ(fakeHid.eventsOpen, 1) << "the event of a write in flight was closed";
+    std::memset(h.lastBuffer, 0xEE, 48);  // the device still reads (or the driver writes) the buffer
+    h.lastOverlapped->internal = 0;
+    EXPECT_EQ(padHeldIoCount(), 0);
+    EXPECT_EQ(fakeHid.eventsOpen, 0);
 }
 
 TEST_F(PadOutputTest, CommandFormsAndTrailer) {

@@ -144,6 +144,21 @@ TEST_F(PadRequestTest, AFailedWriteStillLetsThePendingReportGo) {
     EXPECT_EQ(padSlots[0].inFlightReport, nullptr);
 }
 
+// A record given back may be taken by another pad with the same id before the
+// writer gets to the report queued for the first.
+TEST_F(PadRequestTest, ReportsQueuedForADetachedPadAreDropped) {
+    addDevice(1, V2_PRO, 48);
+    attach(0, 1, 1);
+    ASSERT_EQ(padRequestVibration(HANDLE1, 200, 200), 0);
+    ASSERT_EQ(padRequestVibration(HANDLE1, 255, 255), 0);
+    padDetachDevice(1);
+    runWriter();
+    EXPECT_TRUE(hid(1).writes.empty()) << "a detached pad's rumble went out";
+    EXPECT_EQ(padWriterFreeCount(), PAD_WRITER_POOL_SIZE);
+    EXPECT_EQ(padSlots[0].inFlightReport, nullptr);
+    EXPECT_EQ(padSlots[0].pendingReport, nullptr);
+}
+
 TEST_F(PadRequestTest, CompletionForAGoneDeviceLeavesTheSlotsAlone) {
     addDevice(1, V1, 32);
     PadSlot& slot = attach(0, 1, 1);
@@ -251,6 +266,40 @@ TEST_F(PadWholeStateTest, ClosingAPortSendsTheNeutralReports) {
               Bytes(blue.begin() + 1, blue.end()));
 }
 
+// The rumble already queued and the one waiting behind it must not follow the
+// motors-off report; and nothing is written while the pad-table lock is held.
+TEST_F(PadWholeStateTest, ClosingAPortMakesTheNeutralReportTheLastAndWritesItAfterTheLock) {
+    addDevice(1, V2_PRO, 48);
+    addDevice(2, V2_PRO, 48);
+    attach(0, 1, 1);
+    attach(1, 2, 2);
+    ASSERT_EQ(padLockPads(), 0);
+    ASSERT_EQ(padRequestVibration(HANDLE1, 200, 200), 0);  // queued
+    ASSERT_EQ(padRequestVibration(HANDLE1, 255, 255), 0);  // pending behind it
+    ASSERT_EQ(padRequestVibration(0x102, 90, 90), 0);      // the other pad's, queued
+    ASSERT_EQ(padSlotClose(HANDLE1), 0);
+    EXPECT_TRUE(hid(1).writes.empty()) << "written under the pad-table lock";
+    padUnlockPads();
+    Bytes v2Neutral = report(48, {{0, 0x02}, {1, 0x8D}, {2, 0x5B}, {11, 0x05}, {22, 0x05}});
+    EXPECT_EQ(hid(1).writes, std::vector<Bytes>{v2Neutral});
+    runWriter();
+    EXPECT_EQ(hid(1).writes, std::vector<Bytes>{v2Neutral}) << "a rumble followed the motors-off report";
+    EXPECT_EQ(hid(2).writes, std::vector<Bytes>{report(48, {{0, 0x02}, {1, 0x01}, {3, 90}, {4, 90}})});
+    EXPECT_EQ(padWriterQueuedCount(), 0);
+    EXPECT_EQ(padWriterFreeCount(), PAD_WRITER_POOL_SIZE) << "dropped nodes are back in the pool";
+    EXPECT_EQ(padSlots[0].inFlightReport, nullptr);
+    EXPECT_EQ(padSlots[0].pendingReport, nullptr);
+
+    // Reopened, the port takes rumble again at once.
+    int32_t handle = 0;
+    ASSERT_EQ(padLockPads(), 0);
+    ASSERT_EQ(padSlotOpen(1, &handle), 0);
+    ASSERT_EQ(padRequestVibration(handle, 7, 8), 0);
+    padUnlockPads();
+    runWriter();
+    EXPECT_EQ(hid(1).writes.back(), report(48, {{0, 0x02}, {1, 0x01}, {3, 7}, {4, 8}}));
+}
+
 TEST_F(PadWholeStateTest, StoppingSendsNeutralReportsToEveryPad) {
     addDevice(1, V1, 32);
     addDevice(2, V2_PRO, 48);
@@ -265,22 +314,34 @@ TEST_F(PadWholeStateTest, LedResendAndProbe) {
     addDevice(1, V2_PRO, 48);
     addDevice(2, V1, 32);
     PadSlot& v2 = attach(0, 1, 4);
-    PadSlot& v1 = attach(1, 2, 2);
+    attach(1, 2, 2);
     v2.lightBarV2[1] = 0x40;
-    padResendLeds(&v2);
-    padResendLeds(&v1);
+    padResendLeds(1);
+    padResendLeds(2);
     EXPECT_EQ(hid(1).writes, (std::vector<Bytes>{report(48, {{0, 0x02}, {2, 0x08}}),
                                                  report(48, {{0, 0x02}, {2, 0x14}, {44, 0x1B}, {46, 0x40}})}));
     EXPECT_TRUE(hid(2).writes.empty()) << "V2 pads only";
 
-    EXPECT_EQ(padProbeWrite(&v2), 48);
-    EXPECT_EQ(padProbeWrite(&v1), 0);
+    EXPECT_EQ(padProbeWrite(1), 48);
+    EXPECT_EQ(padProbeWrite(2), 0);
     EXPECT_EQ(hid(1).writes.back(), report(48, {{0, 0x02}}));
     EXPECT_EQ(hid(2).writes.back(), report(32, {{0, 0x05}}));
     hid(1).writeIo = HidIo::FAILED;
-    EXPECT_EQ(padProbeWrite(&v2), PAD_E_DEVICE_IO);
-    EXPECT_EQ(padProbeWrite(nullptr), -1);
-    EXPECT_EQ(padProbeWrite(&padSlots[2]), -1) << "no device";
+    EXPECT_EQ(padProbeWrite(1), PAD_E_DEVICE_IO);
+    EXPECT_EQ(padProbeWrite(0), -1);
+    EXPECT_EQ(padProbeWrite(3), -1) << "no slot holds it";
+}
+
+TEST_F(PadWholeStateTest, LedResendFollowsThePadToItsCurrentSlot) {
+    // Pad 1 left slot 0 (now pad 2's, port 1) and came back in slot 2 (port 3).
+    addDevice(1, V2_BASE, 48);
+    addDevice(2, V2_BASE, 48);
+    attach(0, 2, 1);
+    attach(2, 1, 3);
+    padResendLeds(1);
+    EXPECT_EQ(hid(1).writes, (std::vector<Bytes>{report(48, {{0, 0x02}, {2, 0x08}}),
+                                                 report(48, {{0, 0x02}, {2, 0x14}, {44, 0x15}})}));
+    EXPECT_TRUE(hid(2).writes.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "input/pad/pad_crc.h"
 #include "input/pad/pad_library.h"
+#include "input/pad/pad_overlapped.h"
 #include "input/pad/pad_reader.h"
 #include "input/pad/pad_slots.h"
 #include "tests/input/pad_device_fixture.h"
@@ -132,7 +133,7 @@ TEST_F(PadReaderTest, BluetoothReadThatTimesOutDetachesThePad) {
     pad.reads.push_back({v2BluetoothReport(1), T0});
     pad.reads.push_back({{}, 0, true});
     runReader();
-    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{5000}));
+    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{5000, PAD_IO_SETTLE_MS})) << "time-out, then the cancelled read";
     EXPECT_EQ(padSlots[0].connected, 0);
     EXPECT_EQ(takenRecords(), 0);
 }
@@ -141,7 +142,7 @@ TEST_F(PadReaderTest, UsbReadsWaitWithoutLimit) {
     FakeDevice& pad = add(v2UsbPad(u"usb", MAC));
     pad.reads.push_back({{}, 0, true});
     runReader();
-    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{HID_WAIT_FOREVER}));
+    EXPECT_EQ(pad.readWaits, (std::vector<uint32_t>{HID_WAIT_FOREVER, PAD_IO_SETTLE_MS}));
 }
 
 TEST_F(PadReaderTest, HoldingPsOverBluetoothForMoreThanNineAndAHalfSecondsAsksForTheSwitch) {
@@ -177,6 +178,44 @@ TEST_F(PadReaderTest, HoldingPsOverBluetoothForMoreThanNineAndAHalfSecondsAsksFo
     padReaderExit(r);
     EXPECT_EQ(padSlots[0].connected, 0) << "no alternate path: detached";
     EXPECT_EQ(takenRecords(), 0);
+}
+
+// The millisecond clock wraps after 49.7 days; a hold across the wrap is timed
+// by what really passed.
+TEST_F(PadReaderTest, PsHoldIsTimedRightAcrossTheClockWrap) {
+    FakeDevice& pad = add(v2BluetoothPad(u"bt", MAC));
+    for (int i = 0; i < 3; ++i) pad.reads.push_back({v2BluetoothReport(1, true), 0});
+    world.nowMs = 0xFFFFFFFFu - 999;  // 1 s before the wrap
+    PadDevice* record = take(0);
+    PadReader r;
+    ASSERT_TRUE(padReaderStart(r, record));
+    ASSERT_TRUE(padReaderStep(r));  // the hold starts
+    world.nowMs = 1000;  // 2 s later
+    ASSERT_TRUE(padReaderStep(r));
+    EXPECT_EQ(record->switchPath, 0) << "a 2 s hold across the wrap started a hand-over";
+    const uint64_t before = r.psHoldStart;
+    world.nowMs = 8600;  // 9.6 s after the hold started
+    ASSERT_TRUE(padReaderStep(r));
+    EXPECT_EQ(record->switchPath, 1);
+    EXPECT_EQ(r.lastRead - before, us(9600));
+    padReaderExit(r);
+}
+
+// A device that keeps completing empty or short reads must not spin its
+// time-critical thread.
+TEST_F(PadReaderTest, ShortReadsSleepLikeFullOnes) {
+    FakeDevice& pad = add(v2UsbPad(u"usb", MAC));
+    pad.reads.push_back({Bytes(10, 1), T0});
+    pad.reads.push_back({Bytes(), T0});
+    PadDevice* record = take(0);
+    PadReader r;
+    ASSERT_TRUE(padReaderStart(r, record));
+    world.sleeps.clear();
+    EXPECT_TRUE(padReaderStep(r));
+    EXPECT_TRUE(padReaderStep(r));
+    EXPECT_EQ(world.sleeps, (std::vector<uint32_t>{2, 2}));
+    EXPECT_EQ(padSlots[0].ringNext, 0) << "nothing pushed";
+    padReaderExit(r);
 }
 
 TEST_F(PadReaderTest, CalibrationMarkerFollowsModelAndFirmware) {

@@ -263,6 +263,27 @@ TEST_F(PadSlotTest, MuteReleaseAndHeadphoneChangesRaiseRequests) {
               (Log{"audio " + hs + " 1 1", "mute " + hs + " 4", "audio " + hs + " 0 0", "audio " + hs + " 1 1"}));
 }
 
+// A pad that attached and reported while its port was closed gets its
+// audio-control byte when the port opens.
+TEST_F(PadSlotTest, OpeningAPortIssuesTheAudioRequestSkippedWhileItWasClosed) {
+    ASSERT_EQ(attach(1), 0);
+    PadSample s = sample();
+    s.audioStatus = 0x02;  // headphones in
+    padPushSample(1, &s);
+    padFakes.log.clear();
+    const int32_t h = padOpen(1, 0, 0, 0);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(padFakes.take(), (Log{"reset 0", "audio " + std::to_string(h) + " 0 0"}));
+    // A pad with no sample yet gets it from its first sample instead.
+    ASSERT_EQ(attach(2), 0);
+    padFakes.log.clear();
+    const int32_t h2 = padOpen(2, 0, 0, 0);
+    EXPECT_EQ(padFakes.take(), (Log{"reset 1"}));
+    PadSample first = sample();
+    padPushSample(2, &first);
+    EXPECT_EQ(padFakes.take(), (Log{"audio " + std::to_string(h2) + " 1 1"}));
+}
+
 // A pad whose port is closed has handle 0; another slot with handle 0 must
 // not receive its requests.
 TEST_F(PadSlotTest, PadWithoutAPortRaisesNoRequestsForOtherSlots) {

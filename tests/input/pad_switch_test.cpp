@@ -93,6 +93,35 @@ TEST_F(PadSwitchTest, BluetoothPadPluggedInByUsbMovesToUsbInTheSameSlot) {
     EXPECT_EQ(slot->ring[slot->ringNext - 1].leftX, 3);
 }
 
+// A pad that ignores the command keeps taking the empty reports; the probe
+// gives up after a few seconds and the pad moves to its cable all the same.
+TEST_F(PadSwitchTest, ProbeOfAPadThatIgnoresTheCommandEndsAfterThreeSeconds) {
+    FakeDevice& bt = add(v2BluetoothPad(u"bt", MAC));
+    bt.reads.push_back({v2BluetoothReport(1, true), T0});
+    PadReader r;
+    PadDevice* record = discoverAndStartReader(r);
+    ASSERT_NE(record, nullptr);
+    const int32_t id = record->deviceId;
+    ASSERT_TRUE(padReaderStep(r));
+    PadSlot* slot = slotOf(id);
+    ASSERT_NE(slot, nullptr);
+    add(v2UsbPad(u"usb", MAC)).reads.push_back({v2UsbReport(3), T0 + 100});
+    padDiscoveryPass(d);
+    ASSERT_EQ(record->switchPath, 1);
+    const uint32_t start = world.nowMs;
+    int passes = 0;
+    while (padReaderStep(r) && passes < 10000) ++passes;
+    ASSERT_LT(passes, 10000) << "the probe never ends";
+    EXPECT_GE(world.nowMs - start, 3000u);
+    EXPECT_LE(world.nowMs - start, 3010u);
+    padReaderExit(r);
+    EXPECT_EQ(std::u16string(padDevices[id - 1].path), u"usb");
+    ASSERT_EQ(runThreads(), 1);
+    EXPECT_EQ(slot->connectionCount, 2) << "re-attached to the same slot";
+    EXPECT_EQ(slot->connectionType, PAD_CONNECTION_USB);
+    EXPECT_EQ(slot->ring[slot->ringNext - 1].leftX, 3);
+}
+
 TEST_F(PadSwitchTest, UsbReaderIgnoresTheSwitchUntilItsCableIsPulled) {
     FakeDevice& usb = add(v2UsbPad(u"usb", MAC));
     usb.reads.push_back({v2UsbReport(1), T0});

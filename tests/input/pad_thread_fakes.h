@@ -1,0 +1,77 @@
+// Scripted HID devices for tests that run the pad library's real threads:
+// every call is safe from any thread, every handle is a fresh object that
+// remembers being closed (so a call on a closed handle is counted, never
+// reused), reads stream reports at a steady pace, and pending operations
+// finish when the device answers, when they are cancelled or never. Threads
+// are real std::threads; the clock is the real one, started just before the
+// 32-bit millisecond count wraps.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/pad/hid_calls.h"
+#include "input/pad/pad_system.h"
+#include "tests/input/pad_device_fixture.h"
+
+namespace vesk::test {
+
+// What a device does when written to.
+enum class WriteMode { DONE, FAIL, NEVER_ANSWERS };
+
+struct LiveDevice {
+    FakeDevice script;  // path, ids, caps, value caps, features
+    bool listed = false;
+    bool plugged = false;  // reads fail once unplugged
+    WriteMode writes = WriteMode::DONE;
+    bool bluetooth = false;
+    uint8_t leftX = 0;
+    std::vector<Bytes> written;  // every output report that reached it, in order
+    std::vector<uint64_t> writtenAt;  // the world's write count at each
+};
+
+struct LiveCounters {
+    std::atomic<int> handlesOpen{0};
+    std::atomic<int> callsOnClosedHandles{0};
+    std::atomic<int> eventsOpen{0};
+    std::atomic<int> preparsedOpen{0};
+    std::atomic<int> setsOpen{0};
+    std::atomic<int> threadsStarted{0};
+    std::atomic<int> threadHandlesClosed{0};
+    std::atomic<int> threadsTerminated{0};
+    std::atomic<int> allocationsLive{0};
+    std::atomic<int> cancelAlls{0};
+};
+
+class LiveWorld {
+public:
+    // Installs the tables; devices are added before or while the library runs.
+    void install();
+    // Joins every thread (each must have ended) and uninstalls.
+    void uninstall();
+
+    int add(const FakeDevice& script, bool bluetooth);
+    void setListed(int device, bool listed);
+    void setPlugged(int device, bool plugged);
+    void setWrites(int device, WriteMode mode);
+    std::vector<Bytes> written(int device);
+    // What reached one pad through any of its paths, in order.
+    std::vector<Bytes> written(std::initializer_list<int> paths);
+    // Opens a device's handle as discovery would (for tests that make records by hand).
+    void* open(int device);
+    // True once some write to the device is waiting for an answer.
+    bool writePending(int device);
+
+    LiveCounters counters;
+    std::vector<std::string> log;  // ordered events of the give-back test
+    void note(const std::string& line);
+};
+extern LiveWorld live;
+
+// Allocator hooks that count live blocks.
+void* liveAlloc(uint64_t size);
+void liveFree(void* p);
+
+}  // namespace vesk::test

@@ -1,0 +1,259 @@
+// The pad library's own threads against each other and the game thread:
+// a write holding a record that is given back meanwhile, and a stress run in
+// which pads attach, stream, move to their cable, fail writes and leave while
+// the game opens and closes ports, reads, rumbles, and terminates and
+// re-initialises the library mid-stream.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "input/pad/pad_device.h"
+#include "input/pad/pad_library.h"
+#include "input/pad/pad_overlapped.h"
+#include "input/pad/pad_writer.h"
+#include "tests/input/pad_thread_fakes.h"
+
+namespace vesk::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Log = std::vector<std::string>;
+
+const uint8_t MAC_A[6] = {0xA1, 0, 0, 0, 0, 1};
+const uint8_t MAC_B[6] = {0xB1, 0, 0, 0, 0, 2};
+const uint8_t MAC_C[6] = {0xC1, 0, 0, 0, 0, 3};
+const uint8_t MAC_D[6] = {0xD1, 0, 0, 0, 0, 4};
+
+class PadThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { live.install(); }
+    void TearDown() override {
+        padTerminate();
+        live.uninstall();
+        const LiveCounters& c = live.counters;
+        EXPECT_EQ(c.callsOnClosedHandles.load(), 0) << "a call reached a closed handle";
+        EXPECT_EQ(c.handlesOpen.load(), 0) << "device handles left open";
+        EXPECT_EQ(c.eventsOpen.load(), padHeldIoCount()) << "events left open";
+        EXPECT_EQ(padHeldIoCount(), 0);
+        EXPECT_EQ(c.preparsedOpen.load(), 0);
+        EXPECT_EQ(c.setsOpen.load(), 0);
+        EXPECT_EQ(c.allocationsLive.load(), 0) << "blocks leaked";
+        EXPECT_EQ(c.threadsTerminated.load(), 0) << "a thread had to be terminated";
+        EXPECT_EQ(c.threadHandlesClosed.load(), c.threadsStarted.load());
+        for (const PadDevice& d : padDevices) EXPECT_EQ(d.path, nullptr) << "a record was kept";
+    }
+    static void init() {
+        PadInitParams params{liveAlloc, liveFree, 1, {}};
+        ASSERT_EQ(padInit(&params), 0);
+    }
+};
+
+// Giving a record back while a write holds it: the write is cancelled and
+// its end waited for before the handle closes, so it never runs on a closed
+// (or reused) handle.
+TEST_F(PadThreadTest, RecordGivenBackDuringAWriteWaitsForItBeforeClosingTheHandle) {
+    init();
+    const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
+    PadDevice value{};
+    value.handle = live.open(pad);
+    value.vendorId = PAD_VENDOR_ID;
+    value.productId = PAD_PRODUCT_V2_BASE;
+    PadDevice* record = padNewDevice(value, u"usb", PAD_NEW_PAD);
+    ASSERT_NE(record, nullptr);
+    live.setWrites(pad, WriteMode::NEVER_ANSWERS);
+    int32_t result = 0;
+    const Bytes report(48, 0);
+    std::thread writer([&] { result = padWriteReport(record->deviceId, report.data(), 48); });
+    ASSERT_TRUE(live.writePending(pad));
+    padFreeDevice(record);
+    live.note("given back");
+    writer.join();
+    EXPECT_EQ(result, PAD_E_DEVICE_IO);
+    EXPECT_EQ(live.log, (Log{"write pending", "cancel all", "wait over", "close handle", "given back"}));
+}
+
+// A writer hammering a pad whose record is given back and taken again (with
+// a new handle each time): every write either finds no record or runs whole
+// on a handle that is open.
+TEST_F(PadThreadTest, WritesRacingRecordsGivenBackAndRetakenNeverReachAClosedHandle) {
+    init();
+    const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::atomic<int> attempts{0};
+    const Bytes report(48, 0);
+    std::thread writer([&] {
+        while (!stop.load()) {
+            if (padWriteReport(1, report.data(), 48) == 48) ++written;
+            ++attempts;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        PadDevice value{};
+        value.handle = live.open(pad);
+        value.vendorId = PAD_VENDOR_ID;
+        value.productId = PAD_PRODUCT_V2_BASE;
+        PadDevice* record = padNewDevice(value, u"usb", PAD_NEW_PAD);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->deviceId, 1);
+        // The writer gets at least one try while the record is there.
+        const int before = attempts.load();
+        for (int k = 0; k < 1000 && attempts.load() < before + 2; ++k) std::this_thread::sleep_for(100us);
+        padFreeDevice(record);
+    }
+    stop.store(true);
+    writer.join();
+    EXPECT_GT(written.load(), 0) << "the writer never met a record";
+    // The fixture checks that no call reached a closed handle.
+}
+
+// The last report that sets the motors, as the pad saw it (USB or Bluetooth
+// framing); {-1, -1} when none did.
+std::pair<int, int> lastMotors(const std::vector<Bytes>& written) {
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        const Bytes& w = *it;
+        const size_t at = w[0] == 0x31 ? 3 : 1;  // the flags byte
+        if (w.size() > at + 3 && (w[at] & 0x01)) return {w[at + 2], w[at + 3]};
+    }
+    return {-1, -1};
+}
+
+// Every rumble value the pad got; each request carried a value of its own.
+std::map<std::pair<int, int>, int> rumbles(const std::vector<Bytes>& written) {
+    std::map<std::pair<int, int>, int> seen;
+    for (const Bytes& w : written) {
+        const size_t at = w[0] == 0x31 ? 3 : 1;
+        if (w.size() > at + 3 && (w[at] & 0x01) && (w[at + 2] | w[at + 3])) ++seen[{w[at + 2], w[at + 3]}];
+    }
+    return seen;
+}
+
+bool writerQueueWhole() {
+    for (auto deadline = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < deadline;) {
+        if (padWriterFreeCount() == PAD_WRITER_POOL_SIZE && padWriterQueuedCount() == 0) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
+    const int usbA = live.add(v2UsbPad(u"usbA", MAC_A), false);
+    const int btB = live.add(v2BluetoothPad(u"btB", MAC_B), true);
+    const int btC = live.add(v2BluetoothPad(u"btC", MAC_C), true);
+    const int usbC = live.add(v2UsbPad(u"usbC", MAC_C), false);  // C's cable
+    const int usbD = live.add(v2UsbPad(u"usbD", MAC_D), false);  // its writes fail
+    const int all[] = {usbA, btB, btC, usbC, usbD};
+    // What each pad got, through all of its paths.
+    auto pads = [&] {
+        return std::vector<std::vector<Bytes>>{live.written({usbA}), live.written({btB}), live.written({btC, usbC}),
+                                               live.written({usbD})};
+    };
+    live.setWrites(usbD, WriteMode::FAIL);
+    uint32_t rumble = 0;
+    // Handles live until padClose, across padTerminate and padInit.
+    int32_t handles[PAD_PORT_COUNT + 1] = {};
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int d : {usbA, btB, btC, usbD}) {
+            live.setListed(d, true);
+            live.setPlugged(d, true);
+        }
+        live.setListed(usbC, false);
+        live.setPlugged(usbC, true);
+        live.setWrites(btC, WriteMode::DONE);
+        init();
+
+        // The world: C's cable is plugged in (and C stops answering over the
+        // air, which ends its probe), A is pulled out and plugged back.
+        std::thread world([&] {
+            std::this_thread::sleep_for(700ms);
+            live.setWrites(btC, WriteMode::FAIL);
+            live.setListed(usbC, true);
+            std::this_thread::sleep_for(200ms);
+            live.setPlugged(usbA, false);
+            live.setListed(usbA, false);
+            std::this_thread::sleep_for(400ms);
+            live.setPlugged(usbA, true);
+            live.setListed(usbA, true);
+        });
+
+        // The game.
+        const auto end = std::chrono::steady_clock::now() + 1800ms;
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+            for (int port = 1; port <= PAD_PORT_COUNT; ++port) {
+                int32_t& h = handles[port];
+                if (h <= 0) h = padOpen(port, 0, 0, 0);
+                ASSERT_GT(h, 0);
+                PadState state{};
+                ASSERT_EQ(padReadState(h, &state), 0);
+                ++rumble;
+                const PadVibration v{static_cast<uint8_t>(rumble), static_cast<uint8_t>((rumble >> 8) + 1)};
+                ASSERT_EQ(padSetVibration(h, &v), 0);
+                if (i % 7 == port) ASSERT_EQ(padSetVibrationMode(h, 1 + i % 3), 0);
+                if (i % 11 == port) {
+                    ASSERT_EQ(padClose(h), 0);
+                    h = 0;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        world.join();
+
+        // Every port closed: motors off is the last word to every pad, and
+        // the writer's queue has all its nodes back.
+        for (int port = 1; port <= PAD_PORT_COUNT; ++port) {
+            if (handles[port] <= 0) handles[port] = padOpen(port, 0, 0, 0);
+            for (int k = 0; k < 2; ++k) {  // one queued, one waiting behind it
+                ++rumble;
+                const PadVibration v{static_cast<uint8_t>(rumble), static_cast<uint8_t>((rumble >> 8) + 1)};
+                ASSERT_EQ(padSetVibration(handles[port], &v), 0);
+            }
+            ASSERT_EQ(padClose(handles[port]), 0);
+            handles[port] = 0;
+        }
+        std::this_thread::sleep_for(30ms);
+        for (const std::vector<Bytes>& got : pads()) {
+            const std::pair<int, int> motors = lastMotors(got);
+            EXPECT_TRUE(motors.first <= 0 && motors.second <= 0) << "rumble after the port closed";
+        }
+        EXPECT_TRUE(writerQueueWhole()) << "writer nodes lost";
+        EXPECT_FALSE(lastMotors(live.written({usbC})).first < 0) << "C never reached its cable";
+
+        // Rumble again and terminate mid-stream.
+        // Ports 1 and 2 stay open across the terminate.
+        for (int port = 1; port <= 2; ++port) {
+            handles[port] = padOpen(port, 0, 0, 0);
+            ASSERT_GT(handles[port], 0);
+            ++rumble;
+            const PadVibration v{static_cast<uint8_t>(rumble), static_cast<uint8_t>((rumble >> 8) + 1)};
+            ASSERT_EQ(padSetVibration(handles[port], &v), 0);
+        }
+        padTerminate();
+        const std::vector<std::vector<Bytes>> atTerminate = pads();
+        std::this_thread::sleep_for(50ms);
+        const std::vector<std::vector<Bytes>> later = pads();
+        for (size_t k = 0; k < later.size(); ++k) {
+            SCOPED_TRACE("pad " + std::to_string(k));
+            EXPECT_EQ(later[k].size(), atTerminate[k].size()) << "written after padTerminate";
+            const std::pair<int, int> motors = lastMotors(later[k]);
+            EXPECT_TRUE(motors.first <= 0 && motors.second <= 0) << "rumble after the neutral report";
+        }
+        EXPECT_EQ(live.counters.handlesOpen.load(), 0) << "device handles left open";
+        for (const PadDevice& d : padDevices) EXPECT_EQ(d.path, nullptr) << "a record outlived padTerminate";
+    }
+
+    for (int d : all) {
+        for (const auto& [value, count] : rumbles(live.written({d}))) {
+            EXPECT_EQ(count, 1) << "device " << d << " got rumble " << value.first << "," << value.second
+                                << " more than once";
+        }
+    }
+    EXPECT_GT(rumbles(live.written({usbA})).size(), 0u) << "the stream never reached a pad";
+}
+
+}  // namespace
+}  // namespace vesk::test
