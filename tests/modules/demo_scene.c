@@ -11,8 +11,10 @@
 #define SLOT_CAPTURE_SHADOW_MATRIX 60
 #define DEMO_PAGE 8100
 #define DEMO_BRIGHTNESS 5
-#define DEMO_FRAMES 20
-#define DEMO_MOVIE_FRAMES 10 /* updated while the scene runs; the last one stays shown */
+#define DEMO_FRAMES 12
+/* The movie (4 s) is updated for this long, then its last frame stays shown:
+ * slow frames under a loaded software renderer cannot outlast it. */
+#define DEMO_MOVIE_MS 1500
 
 static const uint8_t DEMO_SKY[4] = {61, 111, 171, 255}; /* odd, as a one-colour BC7 block needs */
 static const uint8_t DEMO_TEXT_COLOUR[4] = {110, 120, 40, 255};
@@ -206,16 +208,20 @@ __attribute__((unused)) static void demoScene(uint8_t* ctx) {
     glGetIntegerv(GL_VIEWPORT, vp);
     const int w = vp[2], h = vp[3];
     static const uint16_t pages[1] = {DEMO_PAGE};
+    uint32_t flags;
+    memcpy(&flags, ctx + FLAGS_WORD, 4);
     setHdMode(ctx, GAME_INDEX != 0);
     ((LoadPagesFn)slot(ctx, SLOT_LOAD_TEXTURE_PAGES))(NULL, pages, 1);
     fillBc7Layer(ctx, 3, 512, 6, 0, MESH_TEXEL);
     fillBc7Layer(ctx, 3, 512, 6, 2, DEMO_SKY);
     ((TicksFn)slot(ctx, SLOT_GET_TICKS))(NULL);
     int playing = ((OpenMovieFn)slot(ctx, SLOT_OPEN_MOVIE))("FMV\\DEMO.FMV");
+    const DWORD start = GetTickCount();
     logLine("demo size %d %d movie=%d", w, h, playing);
     for (int frame = 0; frame < DEMO_FRAMES; ++frame) {
         ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
-        if (playing && frame < DEMO_MOVIE_FRAMES) playing = ((IntFn)slot(ctx, SLOT_UPDATE_MOVIE))();
+        if (playing && (frame == 0 || GetTickCount() - start < DEMO_MOVIE_MS))
+            playing = ((IntFn)slot(ctx, SLOT_UPDATE_MOVIE))();
         demoFrame(ctx, w, h, playing);
         if (frame == DEMO_FRAMES - 1) {
             logLine("demo movie=%d", playing);
@@ -224,6 +230,8 @@ __attribute__((unused)) static void demoScene(uint8_t* ctx) {
         ((IntFn)slot(ctx, SLOT_PRESENT_FRAME))();
     }
     ((VoidFn)slot(ctx, SLOT_CLOSE_MOVIE))();
+    /* The presentation as it was: the demo's sounds follow it. */
+    setHdMode(ctx, (flags & FLAG_HD_MODE) != 0);
     if (getenv("VESK_HOLD") && GAME_INDEX == 0) {
         logLine("presented");
         waitForTest(ctx);
