@@ -147,14 +147,16 @@ void createStartupTextures(HostContext& c) {
     loadGameFile(c, 0, "TEX\\WHITE.DDS", PAGE_SLOT, 0);
 
     // Programs sample the volume whatever the file: a missing or short one
-    // gives zeros rather than undefined texels or stale scratch bytes.
+    // gives zeros (never written, so they take no memory) rather than
+    // undefined texels or stale scratch bytes.
+    static const uint8_t zeroVolume[128 * 128 * 128] = {};
     const TextureSlotDesc& noise = textureSlotTable[NOISE_SLOT];
     const uint64_t noiseBytes = uint64_t(noise.width) * noise.height * noise.layers;
+    static_assert(sizeof zeroVolume <= SCRATCH_BUFFER_BYTES);
     char path[GAME_PATH_SIZE];
-    if (!buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path) ||
-        readFileInto(path, scratch, noiseBytes, true) < int64_t(noiseBytes))
-        std::memset(scratch, 0, noiseBytes);
-    c.uploadVolumeTexture(NOISE_SLOT, scratch);
+    const bool whole = noiseBytes <= sizeof zeroVolume && buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path) &&
+                       readFileInto(path, scratch, noiseBytes, true) >= int64_t(noiseBytes);
+    c.uploadVolumeTexture(NOISE_SLOT, whole ? scratch : zeroVolume);
 
     int32_t layer = 0;
     for (int32_t game = 0; game < 3; ++game) {
