@@ -53,7 +53,7 @@ using SetRenderTargetFn = void (*)(int32_t colourSlot, int32_t depthSlot, int32_
 using UploadDynamicGeometryFn = void (*)(const uint32_t* indices, uint32_t indexCount, const void* vertices,
                                          uint32_t vertexCount);
 using DrawIndexedFn = void (*)(MeshBuffers* mesh, uint32_t first, uint32_t count);
-using GetMatrixFn = const float* (*)();
+using GetMatrixFn = float* (*)();
 using CreateMeshFn = MeshBuffers* (*)(const void* blob, int32_t vertexFormat, int32_t indexSize);
 using DestroyMeshFn = void (*)(MeshBuffers* mesh);
 using SlotFn = void (*)(int32_t slot);

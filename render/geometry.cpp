@@ -34,7 +34,8 @@ void bindMesh(const MeshBuffers& m) {
 void uploadDynamicGeometry(const uint32_t* indices, uint32_t indexCount, const void* vertices, uint32_t vertexCount) {
     bindDefaultBuffers();
     renderState.currentMesh = nullptr;
-    if (indexCount > DYNAMIC_INDEX_LIMIT || vertexCount > DYNAMIC_VERTEX_LIMIT) return;
+    renderState.dynamicGeometryRefused = indexCount > DYNAMIC_INDEX_LIMIT || vertexCount > DYNAMIC_VERTEX_LIMIT;
+    if (renderState.dynamicGeometryRefused) return;
     gl.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr{indexCount} * 4, indices);
     gl.bufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr{vertexCount} * VERTEX_FORMAT_STRIDES[0], vertices);
 }
@@ -42,8 +43,10 @@ void uploadDynamicGeometry(const uint32_t* indices, uint32_t indexCount, const v
 void drawIndexed(MeshBuffers* mesh, uint32_t first, uint32_t count, int32_t brightness) {
     int32_t indexSize = mesh ? mesh->indexSize : 4;
     if (indexSize == 0) return;
-    // Past the end of the dynamic index buffer GL would read outside it.
-    if (!mesh && uint64_t{first} + count > DYNAMIC_INDEX_LIMIT) return;
+    // Past the end of the index buffer GL would read outside it.
+    const uint64_t indexLimit = mesh ? mesh->indexCount : DYNAMIC_INDEX_LIMIT;
+    if (uint64_t{first} + count > indexLimit) return;
+    if (!mesh && renderState.dynamicGeometryRefused) return;
     RenderState& s = renderState;
     if (mesh != s.currentMesh) {
         if (mesh) bindMesh(*mesh);
@@ -76,6 +79,7 @@ MeshBuffers* createMesh(const void* blob, int32_t vertexFormat, int32_t indexSiz
     m->vertexBuffer = buffers[1];
     m->vertexFormat = vertexFormat;
     m->indexSize = indexSize;
+    m->indexCount = static_cast<uint32_t>(indexCount);
     bindMesh(*m);
     renderState.currentMesh = m;
     setVertexLayout(vertexFormat);

@@ -17,10 +17,14 @@ struct MeshBuffers {
     uint32_t vertexBuffer;
     int32_t vertexFormat;
     int32_t indexSize;  // 4, 2, or 0 for an empty mesh
+    // After the fields above, which modules may know: draws past it are skipped.
+    uint32_t indexCount;
 };
 static_assert(offsetof(MeshBuffers, vertexFormat) == 12 && offsetof(MeshBuffers, indexSize) == 16);
-static_assert(sizeof(MeshBuffers) == 20);
+static_assert(offsetof(MeshBuffers, indexCount) == 20 && sizeof(MeshBuffers) == 24);
 
+// A refused upload (too many indices or vertices) leaves the dynamic buffers
+// drawing nothing until the next accepted one: the old contents are stale.
 void uploadDynamicGeometry(const uint32_t* indices, uint32_t indexCount, const void* vertices, uint32_t vertexCount);
 // brightness: the settings' brightness step, for the render state.
 void drawIndexed(MeshBuffers* mesh, uint32_t first, uint32_t count, int32_t brightness);

@@ -1,12 +1,13 @@
 #include "render/gl_api.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace vesk {
 
 GlApi gl;
 
-int glEntries(GlApi& a, GlEntry* out, int capacity) {
+GlEntryTable glEntries(GlApi& a) {
 #define SYS(field, name) {name, reinterpret_cast<void**>(&a.field), true, false}
 #define CTX(field, name) {name, reinterpret_cast<void**>(&a.field), false, false}
     const GlEntry all[] = {
@@ -47,9 +48,10 @@ int glEntries(GlApi& a, GlEntry* out, int capacity) {
     };
 #undef SYS
 #undef CTX
-    int n = static_cast<int>(sizeof all / sizeof all[0]);
-    for (int i = 0; i < n && i < capacity; ++i) out[i] = all[i];
-    return n;
+    static_assert(std::size(all) == GL_ENTRY_COUNT, "GL_ENTRY_COUNT must be the number of entries listed");
+    GlEntryTable table{};
+    for (size_t i = 0; i < table.size(); ++i) table[i] = all[i];
+    return table;
 }
 
 bool isUsableProcAddress(const void* p) {
@@ -57,12 +59,17 @@ bool isUsableProcAddress(const void* p) {
     return !(v >= 0 && v <= 3) && v != -1;
 }
 
+bool glVersionAtLeast(int major, int minor) {
+    // Contexts before 3.0 do not know these queries and leave the zeros.
+    GLint have[2] = {0, 0};
+    gl.getIntegerv(GL_MAJOR_VERSION, &have[0]);
+    gl.getIntegerv(GL_MINOR_VERSION, &have[1]);
+    return have[0] > major || (have[0] == major && have[1] >= minor);
+}
+
 const char* loadGlEntryPoints(GlApi& api, GlLookupFn contextLookup, GlLookupFn systemLookup) {
-    GlEntry entries[96];
-    int n = glEntries(api, entries, 96);
     const char* missing = nullptr;
-    for (int i = 0; i < n; ++i) {
-        const GlEntry& e = entries[i];
+    for (const GlEntry& e : glEntries(api)) {
         void* p = (e.fromSystemLibrary ? systemLookup : contextLookup)(e.name);
         if (!isUsableProcAddress(p)) p = nullptr;
         *e.address = p;

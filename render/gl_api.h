@@ -2,6 +2,8 @@
 // `gl`, filled at run time by the platform loader; tests put fakes in it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(_WIN32) && !defined(APIENTRY)
@@ -99,8 +101,11 @@ struct GlEntry {
     bool optional;
 };
 
-// The entry points of `gl` in lookup order (the platform entries not included).
-int glEntries(GlApi& api, GlEntry* out, int capacity);
+// The entry points of `gl` in lookup order (the platform entries not
+// included). The list's length is checked against this at compile time.
+constexpr std::size_t GL_ENTRY_COUNT = 67;
+using GlEntryTable = std::array<GlEntry, GL_ENTRY_COUNT>;
+GlEntryTable glEntries(GlApi& api);
 
 // Some drivers return small integers or -1 instead of null for a name they
 // do not know; none of them is an address.
@@ -110,5 +115,8 @@ bool isUsableProcAddress(const void* p);
 // entry point that is missing, or null when all are there.
 using GlLookupFn = void* (*)(const char* name);
 const char* loadGlEntryPoints(GlApi& api, GlLookupFn contextLookup, GlLookupFn systemLookup);
+
+// The current context's version, through the loaded `gl`.
+bool glVersionAtLeast(int major, int minor);
 
 }  // namespace vesk

@@ -102,7 +102,8 @@ HGLRC createCoreContext(const ArbFunctions& arb, HDC dc, const char*& error) {
 }
 
 // A driver without the ARB functions: a legacy context on the basic format.
-// Whether it offers what the renderer needs is settled by loading the GL table.
+// Whether it offers what the renderer needs is settled by loading the GL table
+// and asking its version.
 HGLRC createLegacyContext(HDC dc, const char*& error) {
     PIXELFORMATDESCRIPTOR pfd = basicDescriptor();
     int format = wglCalls.choosePixelFormat(dc, &pfd);
@@ -123,17 +124,26 @@ bool createGlContext(HWND window, const char*& error) {
     r.window = window;
     HDC dc = GetDC(window);
     r.deviceContext = dc;
-    HGLRC context = arb.choosePixelFormat ? createCoreContext(arb, dc, error) : createLegacyContext(dc, error);
+    const bool legacy = !arb.choosePixelFormat;
+    HGLRC context = legacy ? createLegacyContext(dc, error) : createCoreContext(arb, dc, error);
     if (!context) return false;
     r.glContext = context;
     if (!wglCalls.makeCurrent(dc, context)) {
         error = "The OpenGL context could not be made current.";
         return false;
     }
+    const char* failure = nullptr;
     if (const char* missing = loadGlApi()) {
         static char text[160];
         std::snprintf(text, sizeof text, "The OpenGL function %s is not available.", missing);
-        error = text;
+        failure = text;
+    } else if (legacy && !glVersionAtLeast(3, 2)) {
+        // The entry points can all be there on an older context, whose
+        // programs would then all fail to build.
+        failure = "An OpenGL 3.2 context could not be created.";
+    }
+    if (failure) {
+        error = failure;
         // Nothing is left current on failure.
         wglCalls.makeCurrent(nullptr, nullptr);
         return false;

@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include "render/gl_api.h"
+#include "render/gl_context_win.h"
 #include "render/gl_loader.h"
 
 namespace vesk {
 
 static HMODULE openglLibrary;
 
-static void* contextLookup(const char* name) { return reinterpret_cast<void*>(wglGetProcAddress(name)); }
+static void* contextLookup(const char* name) { return reinterpret_cast<void*>(wglCalls.getProcAddress(name)); }
 
 static void* systemLookup(const char* name) {
     return openglLibrary ? reinterpret_cast<void*>(GetProcAddress(openglLibrary, name)) : nullptr;

@@ -7,7 +7,8 @@
 
 namespace vesk {
 
-const float SHADOW_BIAS_MATRIX[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
+// Handed to the modules, which may write through the pointer: not read-only.
+static float shadowBiasMatrix[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
 const float ZERO_UNIFORMS[384] = {};
 
 namespace {
@@ -76,7 +77,7 @@ void setScissor(int32_t x, int32_t y, int32_t width, int32_t height, int32_t ren
 
 void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) { gl.viewport(x, y, width, height); }
 
-const float* getShadowBiasMatrix() { return SHADOW_BIAS_MATRIX; }
+float* getShadowBiasMatrix() { return shadowBiasMatrix; }
 
 void useOrthoProjection() {
     RenderState& s = renderState;

@@ -10,7 +10,6 @@ namespace vesk {
 // Fixed-point matrices from the game modules: 3 x 4 row-major, 14 fraction bits.
 constexpr float FIXED_ONE = 1.0f / 16384.0f;
 
-extern const float SHADOW_BIAS_MATRIX[16];
 // Zeros that every uniform pointer starts at, and that a null argument gives:
 // no draw ever makes GL read through a null pointer.
 extern const float ZERO_UNIFORMS[384];
@@ -25,7 +24,8 @@ void setOrtho(float left, float right, float bottom, float top, float zNear, flo
 // Top-down rectangle of the current target, flipped against renderHeight.
 void setScissor(int32_t x, int32_t y, int32_t width, int32_t height, int32_t renderHeight);
 void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
-const float* getShadowBiasMatrix();
+// Clip -1..1 to texture 0..1; the captures read it from here.
+float* getShadowBiasMatrix();
 void useOrthoProjection();
 void setViewMatrix(const int32_t m[12]);
 void setModelMatrix(const int32_t m[12]);

@@ -26,17 +26,21 @@ static uint16_t pageListCopy[65536];
 
 void uploadTexturePages(HostContext& c, const uint8_t* const* pages, int32_t count, const uint8_t* palette,
                         int32_t bitsPerTexel, PagePaletteFn pagePalette) {
-    if (bitsPerTexel != 8 && bitsPerTexel != 16) return;
+    // Other depths convert nothing: the scratch buffer goes up as it is, which
+    // is how a module uploads pages it has already laid out there as RGBA.
+    const bool converting = bitsPerTexel == 8 || bitsPerTexel == 16;
+    const uint8_t* scratch = converting ? pageStaging : scratchBuffer(c);
+    if (!scratch) return;
     for (int32_t i = 0; i < count; ++i) {
         if (bitsPerTexel == 8) {
             if (pagePalette)
                 if (const uint8_t* p = pagePalette(uint16_t(i))) palette = p;
             convertPage8(pages[i], palette, pageStaging);
-        } else {
+        } else if (bitsPerTexel == 16) {
             convertPage16(pages[i], pageStaging);
         }
-        c.uploadTextureLayer(CONVERTED_PAGE_SLOT, i + 1, 0, pageStaging);
-        c.uploadTextureLayer(CONVERTED_PAGE_SLOT_SRGB, i + 1, 0, pageStaging);
+        c.uploadTextureLayer(CONVERTED_PAGE_SLOT, i + 1, 0, scratch);
+        c.uploadTextureLayer(CONVERTED_PAGE_SLOT_SRGB, i + 1, 0, scratch);
     }
 }
 
@@ -49,7 +53,8 @@ static bool pagePath(HostContext& c, int32_t page, const char* rel, char (&out)[
 }
 
 // The variant for the texture resolution first, then the base page; the
-// first file accepted is loaded as it is or, when smaller, enlarged.
+// first file that can be loaded as it is or, when smaller, enlarged wins. A
+// variant of an unusable size falls back to the base page.
 static void loadHdPage(HostContext& c, int32_t page, int32_t layer) {
     char names[2][PAGE_NAME_BYTES];
     formatPageName(page, true, c.textureResolution, names[0]);
@@ -62,11 +67,10 @@ static void loadHdPage(HostContext& c, int32_t page, int32_t layer) {
         if (!pagePath(c, page, names[t], path) || !readDdsFile(c, path, image) ||
             !ddsFitsPixelFormat(image.variant, row.pixelFormat))
             continue;
-        if (image.width == uint32_t(row.width) && image.height == uint32_t(row.height))
-            uploadDdsLevels(c, image, HD_PAGE_SLOT, layer);
-        else
-            uploadDdsEnlarged(c, image, layer);
-        return;
+        const bool loaded = image.width == uint32_t(row.width) && image.height == uint32_t(row.height)
+                                ? uploadDdsLevels(c, image, HD_PAGE_SLOT, layer)
+                                : uploadDdsEnlarged(c, image, layer);
+        if (loaded) return;
     }
 }
 
@@ -142,13 +146,17 @@ void createStartupTextures(HostContext& c) {
 
     loadGameFile(c, 0, "TEX\\WHITE.DDS", PAGE_SLOT, 0);
 
-    // A noise file shorter than the volume is not used: the rest would be stale scratch bytes.
+    // Programs sample the volume whatever the file: a missing or short one
+    // gives zeros (never written, so they take no memory) rather than
+    // undefined texels or stale scratch bytes.
+    static const uint8_t zeroVolume[128 * 128 * 128] = {};
     const TextureSlotDesc& noise = textureSlotTable[NOISE_SLOT];
     const uint64_t noiseBytes = uint64_t(noise.width) * noise.height * noise.layers;
+    static_assert(sizeof zeroVolume <= SCRATCH_BUFFER_BYTES);
     char path[GAME_PATH_SIZE];
-    if (buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path) &&
-        readFileInto(path, scratch, noiseBytes, true) >= int64_t(noiseBytes))
-        c.uploadVolumeTexture(NOISE_SLOT, scratch);
+    const bool whole = noiseBytes <= sizeof zeroVolume && buildGamePathFor(0, "DATA\\NOISE.RAW", path, sizeof path) &&
+                       readFileInto(path, scratch, noiseBytes, true) >= int64_t(noiseBytes);
+    c.uploadVolumeTexture(NOISE_SLOT, whole ? scratch : zeroVolume);
 
     int32_t layer = 0;
     for (int32_t game = 0; game < 3; ++game) {

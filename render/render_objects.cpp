@@ -82,6 +82,12 @@ void createRenderObjects() {
     gl.enable(GL_POLYGON_OFFSET_FILL);
     gl.enable(GL_FRAMEBUFFER_SRGB);
     gl.depthFunc(GL_LEQUAL);
+    // The cache starts from what GL now holds (its defaults plus the above):
+    // depth writes are on until a draw asks otherwise.
+    renderState.appliedDepthTest = 0;
+    renderState.appliedDepthWrite = 1;
+    renderState.appliedPolygonOffset = 0;
+    renderState.appliedBlendMode = 0;
     renderState.appliedProgram = SHADER_PROGRAM_COUNT;
     renderState.program = SHADER_PROGRAM_COUNT;
 }

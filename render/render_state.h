@@ -60,6 +60,7 @@ struct RenderState {
     int32_t appliedSlots[4];
     int32_t appliedSamplers[4];
     MeshBuffers* currentMesh;
+    bool dynamicGeometryRefused;  // the last upload was too big: the buffers hold stale data
     const float* appliedProjection;
     const float* appliedFogColor;
     // Storage

@@ -24,6 +24,14 @@ static unsigned targetOf(int32_t slot) {
 // unit (and units 4 and 5, which follow unit 0).
 static void forgetUnit0() { renderState.appliedSlots[0] = APPLIED_UNKNOWN; }
 
+// The slot's texture name changed (deleted or made anew): units that had the
+// slot applied hold another name now, or none.
+static void forgetUnitsHolding(int32_t slot) {
+    int32_t* applied = renderState.appliedSlots;
+    for (int32_t u = 0; u < TEXTURE_UNITS_FOR_SLOTS; ++u)
+        if (applied[u] == slot) applied[u] = APPLIED_UNKNOWN;
+}
+
 void createTextureSlot(int32_t slot) {
     const TextureContext& t = textureContext;
     if (textureNames[slot]) deleteTextureSlot(slot);
@@ -31,6 +39,8 @@ void createTextureSlot(int32_t slot) {
     const PixelFormatDesc& pf = PIXEL_FORMATS[row.pixelFormat];
     const unsigned target = targetOf(slot);
     gl.genTextures(1, &textureNames[slot]);
+    // Also after a draw made while the slot had no texture.
+    forgetUnitsHolding(slot);
     gl.activeTexture(GL_TEXTURE0);
     gl.bindTexture(target, textureNames[slot]);
     forgetUnit0();
@@ -58,9 +68,7 @@ void deleteTextureSlot(int32_t slot) {
     gl.deleteTextures(1, &textureNames[slot]);
     textureNames[slot] = 0;
     // GL unbinds a deleted texture from every unit that held it.
-    int32_t* applied = renderState.appliedSlots;
-    for (int32_t u = 0; u < TEXTURE_UNITS_FOR_SLOTS; ++u)
-        if (applied[u] == slot) applied[u] = APPLIED_UNKNOWN;
+    forgetUnitsHolding(slot);
     forgetUnit0();
 }
 
@@ -131,7 +139,12 @@ uint32_t averageTargetColor(int32_t slot) {
     const uint64_t n = uint64_t(row.width > 0 ? row.width : 0) * uint64_t(row.height > 0 ? row.height : 0);
     uint8_t* pixels = scratchBuffer(*textureContext.host);
     if (n == 0 || n * 4 > SCRATCH_BUFFER_BYTES || !pixels) return 0xFF000000u;
+    // The stored bytes, never linearised by the read: some drivers decode sRGB
+    // targets on read while framebuffer sRGB is on, and the curve below would
+    // then be applied twice.
+    gl.disable(GL_FRAMEBUFFER_SRGB);
     gl.readPixels(0, 0, row.width, row.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    gl.enable(GL_FRAMEBUFFER_SRGB);
     float linear[256];
     for (int v = 0; v < 256; ++v) linear[v] = std::pow(float(v) * (1.0f / 255.0f), 2.2f);
     double sum[3] = {};

@@ -1,13 +1,18 @@
 """The renderer in the real program: context and framebuffer, present with
-the vertical-sync setting, frame begin, and start-up without OpenGL 3.2."""
+the vertical-sync setting, frame begin, start-up without OpenGL 3.2, the
+scene of the stand-in module and the demo's screenshot."""
+import math
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
-import math
+from harness import BUILD_DIR, MODULE_DIR, Collection, OwnScreen, XServer, srgb_byte
+from test_meshes import gaussian_fog
+from test_movie import shown_rgb
 
-from harness import BUILD_DIR, Collection, OwnScreen, XServer, srgb_byte
+DEMO_DATA = MODULE_DIR / "demo_data"
 
 GL_SRGB = 0x8C40
 
@@ -144,14 +149,113 @@ class Scene(unittest.TestCase):
             for a, b in zip(want, got[point]):
                 self.assertLessEqual(abs(a - b), 2, f"{point}: {got[point]} != {want}")
 
-    def test_screenshot_of_the_window_shows_the_scene(self):
-        """Seen from outside through the X server, not through GL. An X server
-        of its own, so no window of a test running beside it can cover this one."""
+
+class Demo(unittest.TestCase):
+    """The test modules' demo, what scripts/run shows and the README's
+    screenshot, seen from outside through the X server. Where each element
+    lands and what colour it has is worked out here from where
+    tests/modules/demo_scene.c places it and from the shader formulas; the
+    data it draws is the build's demo_data folder."""
+
+    W, H = 640, 360
+    BRIGHTNESS = 5
+    TEXEL = tuple(v / 255 for v in (41, 81, 21))   # the skinned mesh's layer
+    SKY = (61, 111, 171)                            # the background's layer
+    CHECKER = (200, 120, 40, 254)                   # the page square the static quads show at their centre
+    VERTEX_COLOUR = 40
+    STATIC = ((-5000, -2250, 4000), (-3000, -2250, 4000))
+    STATIC_SIZE = 800
+    LIGHT_COLOURS = ((2.0, 1.6, 1.0), (0.6, 1.2, 2.0))
+    LIGHT_DISTANCE = 500
+    TEXT_COLOUR = (110, 120, 40)
+    MOVIE_LEFT = (150, 90, 170)  # Y, Cb, Cr of the classic movie's left half
+
+    def window_point(self, x, y, z):
+        return (round((self.H * x / (self.W * z) + 1) / 2 * self.W), round((1 - y / z) / 2 * self.H))
+
+    def static_lit(self, q, px, py):
+        """Draw type 55 at a pixel of quad q in the page square of its centre:
+        the texel x the brightness curve of (vertex colour + the two lights of
+        the light services) x 2, premultiplied fog to white. The lights stand
+        in front of each quad; a light's reach falls with the square of the
+        distance."""
+        W, H = self.W, self.H
+        c = self.STATIC[q]
+        length = math.sqrt(sum(v * v for v in c))
+        # The point of the quad's plane seen through the pixel's centre.
+        ray = ((2 * (px + 0.5) / W - 1) * W / H, 1 - 2 * (py + 0.5) / H, 1.0)
+        t = length ** 2 / sum(a * b for a, b in zip(c, ray))
+        pos = [t * r for r in ray]
+        normal = [round(127 - 127 * v / length) - 127 for v in c]
+        n_len = math.sqrt(sum(v * v for v in normal))
+        normal = [v / n_len for v in normal]
+        light = [(self.VERTEX_COLOUR / 255) ** 2.2] * 3
+        for i in range(2):
+            lamp = [v * (1 - self.LIGHT_DISTANCE / math.sqrt(sum(u * u for u in self.STATIC[i])))
+                    for v in self.STATIC[i]]
+            lv = [a - b for a, b in zip(lamp, pos)]
+            d2 = sum(v * v for v in lv)
+            shade = max(0.0, sum(a * b for a, b in zip(normal, lv)) / math.sqrt(d2))
+            for ch in range(3):
+                light[ch] += self.LIGHT_COLOURS[i][ch] * (1024 / 6) ** 2 / d2 * shade
+        b = 1 - self.BRIGHTNESS * 0.05
+        curve = [l ** b + l * (1 - b) * 2 for l in light]
+        g = gaussian_fog(math.sqrt(2 * self.STATIC_SIZE ** 2 + length ** 2))
+        alpha = self.CHECKER[3] / 255
+        return tuple(t / 255 * k * 2 * g + alpha * (1 - g) for t, k in zip(self.CHECKER, curve))
+
+    def expected(self):
+        """Name: (bottom-up window pixel, colour the window shows)."""
+        W, H = self.W, self.H
+        byte = lambda linear: tuple(srgb_byte(v) for v in linear)
+
+        def skinned(distance):  # unlit texel x 2, fog to white
+            g = gaussian_fog(distance)
+            return byte(2 * t * g + (1 - g) for t in self.TEXEL)
+
+        body, left_arm, right_arm = (0, -3600, 8000), (-2400, -3000, 8000), (2400, -3000, 8000)
+        blend = (1.2 * 192 + 0.8 * 63) / 255
+        water, water_fog = (-2000, 1000, 3000), (2000, 3000, 9000)
+        k = min(max(math.sqrt(math.hypot(*water) / 2048), 0), 2)
+        tint = tuple(1 + k * (t - 1) for t in (0.6, 0.843, 0.901))
+        fog_layer = tuple(f * (1 - gaussian_fog(math.sqrt(2 * 900 ** 2 + math.hypot(*water_fog) ** 2)))
+                          for f in (1.0, 0.5, 0.25))
+        text = tuple(srgb_byte(min(2 * v / 255, 1.0) ** 2.2) for v in self.TEXT_COLOUR)
+        sky = byte(v / 255 for v in self.SKY)
+        # The movie's viewport: the bottom-right third, 8 pixels in; the
+        # render size's ortho shows movie rows 30..210, the picture's left
+        # half is its columns 0..159.
+        mw, mh = W // 3, H // 3
+        movie_point = (W - mw - 8 + round(80 / 320 * mw), 8 + mh - round((120 - 30) / 180 * mh))
+        # Beside each light's bright spot, where no channel is cut at 1.
+        static = [(x - 8, y) for x, y in (self.window_point(*c) for c in self.STATIC)]
+        return {
+            "static mesh, warm light": (static[0], byte(self.static_lit(0, *static[0]))),
+            "static mesh, cool light": (static[1], byte(self.static_lit(1, *static[1]))),
+            "skinned body": (self.window_point(*body), skinned(math.sqrt(2 * 1000 ** 2 + math.hypot(*body) ** 2))),
+            "skinned left arm": (self.window_point(*left_arm),
+                                 skinned(math.sqrt(2 * 1000 ** 2 + math.hypot(*left_arm) ** 2))),
+            "skinned right arm, two joints": (self.window_point(*right_arm),
+                                              skinned(math.sqrt(2 * 1000 ** 2 + (blend * math.hypot(*right_arm)) ** 2))),
+            "water tint": (self.window_point(*water), byte(tint)),
+            "water fog layer": (self.window_point(*water_fog), byte(fog_layer)),
+            "background": ((W // 2, 40), sky),
+            "upright sprite": (self.window_point(300, -300, 500), sprite((200, 150, 50))),
+            "turned sprite": (self.window_point(450 + 0.8 * 60 * math.sqrt(2), -300, 500), sprite((200, 150, 50))),
+            "text, block glyph": ((16 + 8 * 16 + 8, 31), text),
+            "text, between glyphs": ((16 + 7 * 16 + 8, 31), sky),
+            "classic movie": (movie_point, shown_rgb(*self.MOVIE_LEFT)),
+        }
+
+    def test_screenshot_shows_every_element(self):
+        """An X server of its own, so no window of a test running beside it
+        can cover this one."""
         W, H = self.W, self.H
         xserver = XServer("1280x720x24")
         x_env = dict(os.environ, DISPLAY=xserver.display)
         try:
-            with Collection(windowed=True, scenario="scene", env={"VESK_HOLD": "1", "DISPLAY": xserver.display}) as c:
+            with Collection(windowed=True, scenario="demo", env={"VESK_HOLD": "1", "DISPLAY": xserver.display}) as c:
+                shutil.copytree(DEMO_DATA, c.root, dirs_exist_ok=True)
                 c.start("-width", str(W), "-height", str(H))
                 c.wait_for_log("^presented")
                 info = subprocess.run(["xwininfo", "-name", "Vesk Zarnel I"], capture_output=True, text=True,
@@ -166,21 +270,23 @@ class Scene(unittest.TestCase):
                 subprocess.run(["import", "-window", "root", "-crop", f"{W}x{H}+{left}+{top}", "+repage", "-strip",
                                 str(shot)], check=True, env=x_env)
                 c.go(0, "end")
-                self.assertEqual(0, c.wait().returncode)
+                r = c.wait()
         finally:
             xserver.stop()
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.assertEqual([f"demo size {W} {H} movie=1"] * 3, r.lines("demo size"))
+        self.assertEqual(["demo movie=1"] * 3, r.lines("demo movie"), "the movie still plays in the last frame")
 
         def pixel(x, y):  # top-down screenshot coordinates
-            out = subprocess.run(["convert", str(shot), "-format", f"%[fx:int(255*p{{{x},{y}}}.r)] "
-                                  f"%[fx:int(255*p{{{x},{y}}}.g)] %[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
+            out = subprocess.run(["convert", str(shot), "-format", f"%[fx:int(255*p{{{x},{y}}}.r+0.5)] "
+                                  f"%[fx:int(255*p{{{x},{y}}}.g+0.5)] %[fx:int(255*p{{{x},{y}}}.b+0.5)]", "info:"],
                                  capture_output=True, text=True, check=True).stdout
             return tuple(int(v) for v in out.split())
-        x, y = self.window_point(-120, 0, 400)
-        self.assertEqual((255, 0, 0), pixel(x, H - 1 - y))
-        x, y = self.window_point(0, 160, 400)
-        self.assertEqual((0, 0, 255), pixel(x, H - 1 - y))
-        self.assertEqual((255, 255, 255), pixel(W // 8, H // 8))
-        self.assertEqual((0, 0, 0), pixel(W // 8, H - H // 8))
+        for name, ((x, y), want) in self.expected().items():
+            with self.subTest(name):
+                have = pixel(x, H - 1 - y)
+                for w, h in zip(want, have):
+                    self.assertLessEqual(abs(w - h), 3, f"({x}, {y}): {have} != {tuple(round(v) for v in want)}")
 
 
 if __name__ == "__main__":

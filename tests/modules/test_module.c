@@ -744,12 +744,12 @@ static void drawThroughMatrixChain(uint8_t* ctx, const int32_t identity[12]) {
     ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
 }
 
-/* Two camera-facing sprites of half-size 60 at depth 500, one upright and
- * one turned by 512/4096 of a turn; white layer 0 of slot 1, light 128. */
-static void drawSprites(uint8_t* ctx) {
+/* Two camera-facing sprites of half-size 60 at depth 500 and x xs[k], one
+ * upright and one turned by 512/4096 of a turn; white layer 0 of slot 1,
+ * light 128. */
+static void drawSprites(uint8_t* ctx, const float xs[2]) {
     static const uint8_t colour[4] = {200, 150, 50, 255};
     static const int16_t corners[4][2] = {{-60, -60}, {60, -60}, {60, 60}, {-60, 60}};
-    const float xs[2] = {100, 300};
     const int16_t angles[2] = {0, 512};
     Vertex0 v[8];
     memset(v, 0, sizeof v);
@@ -808,7 +808,7 @@ __attribute__((unused)) static void drawScene(uint8_t* ctx) {
 
     drawDepthPair(ctx);
     drawThroughMatrixChain(ctx, identity);
-    drawSprites(ctx);
+    drawSprites(ctx, (const float[2]){100, 300});
 
     /* Top-down pixel space; the scissor keeps the top-left quarter. */
     ((OrthoFn)slot(ctx, SLOT_SET_ORTHO))(0, (float)w, (float)h, 0, -1, 1);
@@ -1345,6 +1345,8 @@ __attribute__((unused)) static void texturesScenario(uint8_t* ctx) {
     ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
+#include "demo_scene.c"
+
 #ifndef NO_RUN
 /* Plays the movie named by VESK_MOVIE as a game would: update, draw and
  * present once per frame until updateMovie answers 0. "classic_movie" asks
@@ -1478,10 +1480,7 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         /* demo and switch: game 1 -> 2 -> 3, then the third ends the program;
          * the demo shows the scene for a moment in each and plays its sounds. */
         if (!strcmp(s, "demo")) {
-            for (int frame = 0; frame < 30; ++frame) {
-                ((VoidFn)slot(ctx, SLOT_PUMP_MESSAGES))();
-                drawScene(ctx);
-            }
+            demoScene(ctx);
             demoSounds(ctx);
         }
         if (GAME_INDEX < 2) ((SetIntFn)slot(ctx, SLOT_SET_NEXT_GAME))(GAME_INDEX + 1);

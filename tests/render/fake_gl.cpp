@@ -1,5 +1,6 @@
 #include "fake_gl.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -115,9 +116,16 @@ GLenum APIENTRY checkFramebufferStatus(GLenum target) {
 void APIENTRY readPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* px) {
     rec("readPixels " + num(x) + " " + num(y) + " " + num(w) + "x" + num(h) + " " + hex(format) + " " + hex(type));
     uint8_t* p = static_cast<uint8_t*>(px);
+    const bool decode = fake.readDecodesSrgb && fake.enabled.count(GL_FRAMEBUFFER_SRGB);
     for (long i = 0; i < long(w) * h; ++i)
-        for (int c = 0; c < 4; ++c)
-            p[4 * i + c] = (fake.readPixelsHalfBlack && i % 2) ? (c == 3 ? 255 : 0) : fake.readPixel[c];
+        for (int c = 0; c < 4; ++c) {
+            uint8_t v = (fake.readPixelsHalfBlack && i % 2) ? (c == 3 ? 255 : 0) : fake.readPixel[c];
+            if (decode && c < 3) {
+                const double s = v / 255.0;
+                v = uint8_t(std::lround(255.0 * (s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4))));
+            }
+            p[4 * i + c] = v;
+        }
 }
 void APIENTRY bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     // Data shows as its first byte, so a test can tell where it was taken from.
@@ -133,7 +141,12 @@ void APIENTRY samplerParameteri(GLuint s, GLenum p, GLint v) { rec("samplerParam
 void APIENTRY samplerParameterfv(GLuint s, GLenum p, const GLfloat* v) {
     rec("samplerParameterfv " + num(s) + " " + hex(p) + " " + num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + " " + num(v[3]));
 }
-void APIENTRY getIntegerv(GLenum p, GLint* v) { rec("getIntegerv " + hex(p)); *v = 7; }
+void APIENTRY getIntegerv(GLenum p, GLint* v) {
+    rec("getIntegerv " + hex(p));
+    if (fake.unknownQueries.count(p)) return;
+    auto it = fake.integers.find(p);
+    *v = it != fake.integers.end() ? it->second : 7;
+}
 GLuint APIENTRY createProgram() { rec("createProgram"); return fake.nextName++; }
 GLuint APIENTRY createShader(GLenum type) { rec("createShader " + hex(type)); return fake.nextName++; }
 void APIENTRY shaderSource(GLuint s, GLsizei n, const GLchar* const*, const GLint* len) {
@@ -152,7 +165,13 @@ void APIENTRY getShaderiv(GLuint s, GLenum, GLint* v) { rec("getShaderiv " + num
 void APIENTRY getProgramiv(GLuint p, GLenum, GLint* v) { rec("getProgramiv " + num(p)); *v = fake.linkOk; }
 void APIENTRY deleteShader(GLuint s) { rec("deleteShader " + num(s)); }
 void APIENTRY deleteProgram(GLuint p) { rec("deleteProgram " + num(p)); }
-void APIENTRY deleteTextures(GLsizei n, const GLuint* t) { rec("deleteTextures " + num(n) + " " + num(*t)); }
+void APIENTRY deleteTextures(GLsizei n, const GLuint* t) {
+    rec("deleteTextures " + num(n) + " " + num(*t));
+    // Deleting a texture unbinds it from every unit that holds it.
+    for (auto& [unitTarget, name] : fake.textures)
+        for (GLsizei i = 0; i < n; ++i)
+            if (name == t[i]) name = 0;
+}
 void APIENTRY deleteFramebuffers(GLsizei n, const GLuint* f) { rec("deleteFramebuffers " + num(n) + " " + num(*f)); }
 void APIENTRY deleteSamplers(GLsizei n, const GLuint* s) { rec("deleteSamplers " + num(n) + " " + num(*s)); }
 void APIENTRY bufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void*) {
@@ -169,6 +188,10 @@ void APIENTRY deleteVertexArrays(GLsizei n, const GLuint* a) {
 }
 void APIENTRY deleteBuffers(GLsizei n, const GLuint* b) {
     rec("deleteBuffers " + num(n) + " " + num(b[0]) + " " + num(b[1]));
+    for (GLsizei i = 0; i < n; ++i) {
+        if (fake.elementBuffer == b[i]) fake.elementBuffer = 0;
+        if (fake.arrayBuffer == b[i]) fake.arrayBuffer = 0;
+    }
 }
 void APIENTRY scissor(GLint x, GLint y, GLsizei w, GLsizei h) { rec("scissor " + num(x) + " " + num(y) + " " + num(w) + " " + num(h)); }
 void APIENTRY viewport(GLint x, GLint y, GLsizei w, GLsizei h) { rec("viewport " + num(x) + " " + num(y) + " " + num(w) + " " + num(h)); }

@@ -27,9 +27,15 @@ struct FakeGl {
     std::map<std::pair<GLuint, GLint>, std::vector<float>> uniforms;  // (program, location) -> data
     GLuint vertexArray = 0, elementBuffer = 0, arrayBuffer = 0;
     float clearColor[4] = {};
+    // Answers of getIntegerv by name; 7 for any other. A name in
+    // unknownQueries leaves the answer untouched, as GL does for a bad enum.
+    std::map<GLenum, GLint> integers;
+    std::set<GLenum> unknownQueries;
     // Every pixel readPixels returns; with halfBlack, every second one is opaque black.
     uint8_t readPixel[4] = {};
     bool readPixelsHalfBlack = false;
+    // A driver that decodes sRGB on read while GL_FRAMEBUFFER_SRGB is enabled.
+    bool readDecodesSrgb = false;
 
     // Shader building
     std::string shaderLog;

@@ -95,7 +95,7 @@ TEST_F(Geometry, RefusedBlobsGiveEmptyMeshes) {
 TEST_F(Geometry, DrawOffsetsAndIndexTypes) {
     drawIndexed(nullptr, 6, 3, 0);
     EXPECT_EQ("drawElements 0x4 3 0x1405 24", fake.take().back());
-    std::vector<uint8_t> b = blob(30, 3, 2, 20);
+    std::vector<uint8_t> b = blob(40, 3, 2, 20);
     MeshBuffers* m = createMesh(b.data(), 1, 2);
     fake.take();
     drawIndexed(m, 10, 30, 0);
@@ -111,12 +111,51 @@ TEST_F(Geometry, DrawOffsetsAndIndexTypes) {
     destroyMesh(m);
 }
 
-TEST_F(Geometry, DrawPastTheDynamicIndexBufferIsSkipped) {
+TEST_F(Geometry, DrawsPastTheIndexBufferAreSkipped) {
     drawIndexed(nullptr, 196608 - 3, 3, 0);
     EXPECT_FALSE(fake.take().empty());
     drawIndexed(nullptr, 196608 - 2, 3, 0);
     drawIndexed(nullptr, 0xFFFFFFFFu, 2, 0);
     EXPECT_EQ(Calls{}, fake.take());
+
+    // A mesh of 30 16-bit indices: ranges within it draw, ranges past it do not.
+    std::vector<uint8_t> b = blob(30, 3, 2, 20);
+    MeshBuffers* m = createMesh(b.data(), 1, 2);
+    fake.take();
+    const struct {
+        uint32_t first, count;
+        bool drawn;
+    } cases[] = {{0, 30, true}, {27, 3, true}, {28, 3, false}, {0, 31, false}, {30, 0, true}, {0xFFFFFFFFu, 2, false}};
+    for (const auto& k : cases) {
+        drawIndexed(m, k.first, k.count, 0);
+        Calls c = fake.take();
+        EXPECT_EQ(k.drawn, !c.empty() && c.back().rfind("drawElements", 0) == 0) << k.first << "+" << k.count;
+    }
+    destroyMesh(m);
+}
+
+TEST_F(Geometry, RefusedUploadDrawsNothingUntilTheNextAcceptedOne) {
+    std::vector<uint8_t> v(40 * 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    uploadDynamicGeometry(indices, 6, v.data(), 4);
+    drawIndexed(nullptr, 0, 6, 0);
+    EXPECT_EQ("drawElements 0x4 6 0x1405 0", fake.take().back());
+    for (auto [indexCount, vertexCount] : {std::pair<uint32_t, uint32_t>{6, 131073}, {196609, 4}}) {
+        uploadDynamicGeometry(indices, indexCount, v.data(), vertexCount);
+        fake.take();
+        drawIndexed(nullptr, 0, 6, 0);
+        EXPECT_EQ(Calls{}, fake.take()) << "the refused geometry's predecessor must not show";
+        // Meshes are not the dynamic buffers: they still draw.
+        std::vector<uint8_t> b = blob(3, 3, 4, 40);
+        MeshBuffers* m = createMesh(b.data(), 0, 4);
+        drawIndexed(m, 0, 3, 0);
+        EXPECT_EQ("drawElements 0x4 3 0x1405 0", fake.take().back());
+        destroyMesh(m);
+        uploadDynamicGeometry(indices, 6, v.data(), 4);
+        fake.take();
+        drawIndexed(nullptr, 0, 6, 0);
+        EXPECT_EQ("drawElements 0x4 6 0x1405 0", fake.take().back());
+    }
 }
 
 TEST_F(Geometry, DestroyedMeshIsNeverAssumedBound) {

@@ -1,7 +1,9 @@
 // Context creation against a scripted driver: whether the ARB path or the
 // legacy path is taken, with what, and how each failure is reported. No real
-// context is ever current here, so loading the GL table always fails last,
-// as it does on a legacy context without the 3.2 entry points.
+// context is ever current here, so loading the GL table fails last, as it does
+// on a legacy context without the 3.2 entry points; where the driver answers
+// every name, the version query finds no 3.2 (opengl32 without a context
+// answers nothing), as on an old legacy context.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ struct Driver {
     bool chooseArb = true, createArb = true;
     int format = 7;              // ChoosePixelFormat's answer
     bool legacyContext = true;   // wglCreateContext on the window
+    bool glFunctions = false;    // wglGetProcAddress answers every GL name
     int contextsCreated = 0;
     std::vector<std::string> calls;
     PIXELFORMATDESCRIPTOR windowDescriptor = {};
@@ -92,10 +95,14 @@ BOOL WINAPI deleteContext(HGLRC c) {
     note("wglDeleteContext %s", name(c));
     return TRUE;
 }
+void WINAPI noteCall() { note("a GL function was called"); }
+
 PROC WINAPI getProc(LPCSTR wanted) {
     std::string n = wanted;
     if (n == "wglChoosePixelFormatARB" && driver.chooseArb) return reinterpret_cast<PROC>(reinterpret_cast<void*>(chooseArb));
     if (n == "wglCreateContextAttribsARB" && driver.createArb) return reinterpret_cast<PROC>(reinterpret_cast<void*>(createArb));
+    // Never called: no GL function is called before the version is known.
+    if (driver.glFunctions && n.rfind("gl", 0) == 0) return reinterpret_cast<PROC>(reinterpret_cast<void*>(noteCall));
     return nullptr;
 }
 
@@ -115,6 +122,7 @@ struct Case {
     bool chooseArb, createArb;
     int format;
     bool legacyContext;
+    bool glFunctions;
     Calls calls;        // all of them, the probe's first
     std::string error;  // NO_FUNCTION: the GL table did not load
     HGLRC kept;         // the context left in RendererContext
@@ -122,23 +130,27 @@ struct Case {
 
 TEST(GlContext, ArbOrLegacyPathAndItsFailures) {
     const Case cases[] = {
-        {"both ARB functions: 3.2 core", true, true, 7, true,
+        {"both ARB functions: 3.2 core", true, true, 7, true, false,
          join(PROBE_CALLS, {"wglChoosePixelFormatARB srgb=1", "DescribePixelFormat 5", "SetPixelFormat 5",
                             "wglCreateContextAttribsARB 3.2 core=1 share=none", "wglMakeCurrent core",
                             "wglMakeCurrent none"}),
          NO_FUNCTION, CORE},
-        {"no wglCreateContextAttribsARB: legacy", true, false, 7, true,
+        {"no wglCreateContextAttribsARB: legacy", true, false, 7, true, false,
          join(PROBE_CALLS,
               {"ChoosePixelFormat", "SetPixelFormat 7", "wglCreateContext", "wglMakeCurrent legacy", "wglMakeCurrent none"}),
          NO_FUNCTION, LEGACY},
-        {"no wglChoosePixelFormatARB: legacy", false, true, 7, true,
+        {"no wglChoosePixelFormatARB: legacy", false, true, 7, true, false,
          join(PROBE_CALLS,
               {"ChoosePixelFormat", "SetPixelFormat 7", "wglCreateContext", "wglMakeCurrent legacy", "wglMakeCurrent none"}),
          NO_FUNCTION, LEGACY},
-        {"legacy context refused", false, false, 7, false,
+        {"legacy context refused", false, false, 7, false, false,
          join(PROBE_CALLS, {"ChoosePixelFormat", "SetPixelFormat 7", "wglCreateContext"}),
          "An OpenGL context could not be created.", nullptr},
-        {"no pixel format at all", false, false, 0, true, {"ChoosePixelFormat", "ChoosePixelFormat"},
+        {"legacy context with every function but below 3.2", false, false, 7, true, true,
+         join(PROBE_CALLS,
+              {"ChoosePixelFormat", "SetPixelFormat 7", "wglCreateContext", "wglMakeCurrent legacy", "wglMakeCurrent none"}),
+         "An OpenGL 3.2 context could not be created.", LEGACY},
+        {"no pixel format at all", false, false, 0, true, false, {"ChoosePixelFormat", "ChoosePixelFormat"},
          "No suitable OpenGL pixel format was found.", nullptr},
     };
     const WglCalls system = wglCalls;
@@ -147,7 +159,7 @@ TEST(GlContext, ArbOrLegacyPathAndItsFailures) {
     ASSERT_NE(nullptr, window);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        driver = Driver{c.chooseArb, c.createArb, c.format, c.legacyContext};
+        driver = Driver{c.chooseArb, c.createArb, c.format, c.legacyContext, c.glFunctions};
         rendererContext.glContext = nullptr;
         const char* error = nullptr;
         EXPECT_FALSE(createGlContext(window, error));

@@ -114,6 +114,9 @@ def main(root):
     files["1\\TEX\\8124_1024.DDS"] = bc7_file(1024, 1024, 6)
     files["1\\TEX\\8125_2048.DDS"] = bc7_file(256, 256, 6)
     files["1\\TEX\\8126.DDS"] = bc7_file(512, 512, 1)  # level 0 only
+    # A variant no power of two enlarges to the slot: the base page stands in.
+    files["1\\TEX\\8127_1024.DDS"] = bc7_file(768, 768, 6)
+    files["1\\TEX\\8127.DDS"] = bc7_file(512, 512, 6, [(30, 60, 90, 254)] * 6)
     files["1\\TEX\\PLAIN512.DDS"] = plain32_file(gradient(512, 512))
     # Fonts: classic B, G, R, A; enhanced BC7 at 2048.
     files["2\\TEX\\FONT_CN3_OG.DDS"] = plain32_file(gradient(256, 256), bgra=True)

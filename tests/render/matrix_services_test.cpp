@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fake_gl.h"
@@ -86,6 +87,24 @@ TEST_F(MatrixServices, ShadowMatrixIsBiasTimesProjectionTimesViewTimesModel) {
     std::copy(renderState.shadowMatrix, renderState.shadowMatrix + 16, before);
     captureShadowMatrix(1);  // one matrix only: other indices store nothing
     EXPECT_TRUE(std::equal(before, before + 16, renderState.shadowMatrix));
+}
+
+// Modules get the bias matrix as writable data; writing it must not fault,
+// and the captures go on reading it from there.
+TEST_F(MatrixServices, ShadowBiasMatrixIsWritable) {
+    float* bias = getShadowBiasMatrix();
+    expectMatrix(bias, {{0, 0.5}, {5, 0.5}, {10, 0.5}, {12, 0.5}, {13, 0.5}, {14, 0.5}, {15, 1}});
+    float saved[16];
+    std::copy(bias, bias + 16, saved);
+    std::fill(bias, bias + 16, 0.0f);
+    bias[15] = 2.0f;
+    renderState.projectionMatrix[15] = 1.0f;
+    renderState.viewRotation[15] = 1.0f;
+    renderState.modelMatrix[15] = 1.0f;
+    captureShadowMatrix(0);
+    std::copy(saved, saved + 16, bias);
+    EXPECT_EQ(bias, getShadowBiasMatrix());
+    expectMatrix(renderState.shadowMatrix, {{15, 2}});
 }
 
 TEST_F(MatrixServices, TimeScalarAndCopies) {

@@ -70,7 +70,7 @@ TEST(UploadTexturePages, EightBitPagesKeepTheLastPaletteTheCallbackGave) {
     }
 }
 
-TEST(UploadTexturePages, NullCallbackKeepsThePaletteAndOtherDepthsUploadNothing) {
+TEST(UploadTexturePages, NullCallbackKeepsThePaletteAndOtherDepthsUploadTheScratchBufferAsItIs) {
     Pages p;
     HostFake h;
     const uint8_t* pages8[2] = {p.idx.data(), p.idx.data()};
@@ -78,9 +78,18 @@ TEST(UploadTexturePages, NullCallbackKeepsThePaletteAndOtherDepthsUploadNothing)
     ASSERT_EQ(4u, HostFake::uploads.size());
     EXPECT_EQ(p.rgbaA, HostFake::uploads[3].bytes);
 
-    HostFake h2;
-    uploadTexturePages(h2.c, pages8, 2, p.palA.data(), 32, nullptr);
-    EXPECT_TRUE(HostFake::uploads.empty());
+    // The module's own RGBA page in the scratch buffer, left untouched.
+    for (int32_t depth : {32, 0, 4}) {
+        HostFake h2;
+        std::copy(p.rgbaB.begin(), p.rgbaB.end(), HostFake::scratch.begin());
+        uploadTexturePages(h2.c, pages8, 2, p.palA.data(), depth, nullptr);
+        ASSERT_EQ(4u, HostFake::uploads.size()) << depth;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(i % 2 ? 2 : 1, HostFake::uploads[i].slot);
+            EXPECT_EQ(i / 2 + 1, HostFake::uploads[i].layer);
+            EXPECT_EQ(p.rgbaB, HostFake::uploads[i].bytes) << depth;
+        }
+    }
 }
 
 TEST(UploadTexturePages, PagesAndPaletteInsideTheScratchBufferSurvive) {
@@ -150,6 +159,7 @@ TEST(LoadTexturePages, HighResolutionReplacements) {
         {"variant of the slot's size", 1, 8124, "1\\TEX\\8124_1024.DDS"},
         {"variant missing: base page enlarged", 1, 8123, "1\\TEX\\8123.DDS"},
         {"smaller variant enlarged", 2, 8125, "1\\TEX\\8125_2048.DDS"},
+        {"variant that cannot be enlarged: base page enlarged", 1, 8127, "1\\TEX\\8127.DDS"},
         {"base page of another size enlarged", 0, 8123, "1\\TEX\\8123.DDS"},
         {"outside the replacement range", 1, 8600, nullptr},
         {"not a first-game page", 1, 42, nullptr},
@@ -201,6 +211,10 @@ TEST(LoadScreenPicture, LegalPicturesComeFromTheFirstGameWithoutTouchingNextGame
 }
 
 TEST(LoadScreenPicture, OverlongNamesAreRefusedBeforeAnyLoad) {
+    // Pictures wait at the names a cut-off 32-byte path would give, so a
+    // refusal that let the name through would load them.
+    const auto home = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / "vesk_long_pictures";
     struct Case {
         std::string name;
         bool fits;
@@ -209,13 +223,26 @@ TEST(LoadScreenPicture, OverlongNamesAreRefusedBeforeAnyLoad) {
         {"LEGAL_" + std::string(17, 'A'), true}, {"LEGAL_" + std::string(18, 'A'), false},
     };
     for (const Case& k : cases) {
-        char rel[PAGE_NAME_BYTES];
-        const char* pattern = isLegalPicture(k.name.c_str()) ? "PIX\\%s.DDS" : "PIX\\OG\\%s.DDS";
-        EXPECT_EQ(k.fits, formatPictureName(pattern, k.name.c_str(), rel)) << k.name;
+        SCOPED_TRACE(k.name);
+        const bool legal = isLegalPicture(k.name.c_str());
+        std::vector<std::pair<std::string, std::string>> files;  // folder, fixture
+        if (legal) files = {{"PIX/", "1/PIX/LEGAL_1.DDS"}};
+        else files = {{"PIX/OG/", "1/PIX/OG/TITLE.DDS"}, {"PIX/HD/", "1/PIX/HD/TITLE.DDS"}};
+        std::filesystem::remove_all(dir);
+        for (const auto& [folder, fixture] : files) {
+            const std::string whole = folder + k.name + ".DDS";
+            const std::string rel = "1/" + whole.substr(0, std::min(whole.size(), PAGE_NAME_BYTES - 1));
+            std::filesystem::create_directories((dir / rel).parent_path());
+            std::filesystem::copy_file(home / fixture, dir / rel);
+        }
+        std::filesystem::current_path(dir);
         HostFake h;
-        EXPECT_EQ(0, loadScreenPicture(h.c, k.name.c_str()));
-        EXPECT_TRUE(HostFake::uploads.empty());
+        const int32_t loaded = loadScreenPicture(h.c, k.name.c_str());
+        std::filesystem::current_path(home);
+        EXPECT_EQ(k.fits ? 1 : 0, loaded);
+        EXPECT_EQ(k.fits ? files.size() : 0u, HostFake::uploads.size());
     }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(StartupTextures, CreatesSlotsAndFillsWhitePagesNoiseAndFontsFromEachGame) {
@@ -247,18 +274,27 @@ TEST(StartupTextures, CreatesSlotsAndFillsWhitePagesNoiseAndFontsFromEachGame) {
     EXPECT_TRUE(HostFake::nextGameCalls.empty());
 }
 
-TEST(StartupTextures, ShortNoiseFileIsNotUploaded) {
+TEST(StartupTextures, MissingOrShortNoiseFileGivesAZeroVolume) {
     const auto home = std::filesystem::current_path();
     const auto dir = std::filesystem::temp_directory_path() / "vesk_short_noise";
-    std::filesystem::create_directories(dir / "1" / "DATA");
-    std::ofstream(dir / "1" / "DATA" / "NOISE.RAW", std::ios::binary) << std::string(128 * 128 * 128 - 1, 'n');
-    std::filesystem::current_path(dir);
-    HostFake h;
-    createStartupTextures(h.c);
-    std::filesystem::current_path(home);
+    const size_t volume = 128 * 128 * 128;
+    for (size_t size : {volume - 1, size_t(0), volume, volume + 5}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "1" / "DATA");
+        if (size) std::ofstream(dir / "1" / "DATA" / "NOISE.RAW", std::ios::binary) << std::string(size, 'n');
+        std::filesystem::current_path(dir);
+        HostFake h;
+        createStartupTextures(h.c);
+        std::filesystem::current_path(home);
+        EXPECT_EQ(std::vector<int32_t>{14}, HostFake::volumeUploads);
+        ASSERT_EQ(volume, HostFake::volumeBytes.size());
+        const char want = size >= volume ? 'n' : 0;  // size 0: no file at all
+        EXPECT_TRUE(std::all_of(HostFake::volumeBytes.begin(), HostFake::volumeBytes.end(),
+                                [&](uint8_t b) { return b == uint8_t(want); }));
+        EXPECT_EQ(2u, HostFake::uploads.size());  // only the white pages: no other file there
+    }
     std::filesystem::remove_all(dir);
-    EXPECT_TRUE(HostFake::volumeUploads.empty());
-    EXPECT_EQ(2u, HostFake::uploads.size());  // only the white pages: no other file there
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <cstring>
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "fake_gl.h"
 #include "render/gl_api.h"
 #include "render/render_objects.h"
 #include "render/render_state.h"
 #include "render/renderer_context.h"
+#include "render/shader_program.h"
 
 namespace vesk {
 namespace {
@@ -36,6 +39,22 @@ TEST(GlEntryPoints, BogusAddressesCountAsMissing) {
     EXPECT_TRUE(isUsableProcAddress(reinterpret_cast<void*>(uintptr_t{4})));
 }
 
+// Every function of the table but the platform's swap is looked up, once.
+TEST(GlEntryPoints, TheListCoversEveryFunctionOfTheTable) {
+    GlApi api{};
+    absentName = nullptr;
+    ASSERT_EQ(nullptr, loadGlEntryPoints(api, lookup, lookup));
+    void* fields[sizeof(GlApi) / sizeof(void*)];
+    static_assert(sizeof fields == sizeof api);
+    std::memcpy(fields, &api, sizeof api);
+    const size_t looked = std::size(fields) - 1;  // swapBuffers comes from the platform
+    EXPECT_EQ(GL_ENTRY_COUNT, looked);
+    for (size_t i = 0; i < looked; ++i) EXPECT_NE(nullptr, fields[i]) << "field " << i;
+    std::set<void**> addresses;
+    for (const GlEntry& e : glEntries(api)) addresses.insert(e.address);
+    EXPECT_EQ(GL_ENTRY_COUNT, addresses.size()) << "no field is filled twice";
+}
+
 TEST(GlEntryPoints, SwapIntervalIsOptional) {
     GlApi api{};
     lookupValue = nullptr;
@@ -43,6 +62,20 @@ TEST(GlEntryPoints, SwapIntervalIsOptional) {
     EXPECT_EQ(nullptr, loadGlEntryPoints(api, lookup, lookup));
     EXPECT_EQ(nullptr, api.swapIntervalEXT);
     EXPECT_NE(nullptr, reinterpret_cast<void*>(api.samplerParameterfv));
+}
+
+TEST(GlVersion, ThreePointTwoOrLater) {
+    const struct {
+        GLint major, minor;
+        bool known, enough;
+    } cases[] = {{4, 5, true, true}, {3, 2, true, true}, {3, 3, true, true}, {3, 1, true, false},
+                 {2, 9, true, false}, {0, 0, false, false}};  // before 3.0 the queries are unknown
+    for (const auto& k : cases) {
+        installFakeGl();
+        if (k.known) fake.integers = {{GL_MAJOR_VERSION, k.major}, {GL_MINOR_VERSION, k.minor}};
+        else fake.unknownQueries = {GL_MAJOR_VERSION, GL_MINOR_VERSION};
+        EXPECT_EQ(k.enough, glVersionAtLeast(3, 2)) << k.major << "." << k.minor;
+    }
 }
 
 TEST(RenderObjects, BuffersSamplersAndFixedState) {
@@ -66,6 +99,26 @@ TEST(RenderObjects, BuffersSamplersAndFixedState) {
     EXPECT_EQ(7, rendererContext.windowFramebuffer);
     EXPECT_EQ(74, renderState.appliedProgram);
     EXPECT_FALSE(applyRenderState(0)) << "no draw before a program is chosen";
+}
+
+// A draw before the first beginFrame: the cache must know that GL starts with
+// depth writes on, or a draw that wants them off would write depth.
+TEST(RenderObjects, CacheStartsFromTheStateGlIsIn) {
+    for (int32_t depthWrite : {0, 1}) {
+        installFakeGl();
+        renderState = RenderState{};
+        createRenderObjects();
+        shaderPrograms[0] = ShaderProgram{};
+        shaderPrograms[0].usable = true;
+        for (int32_t& l : shaderPrograms[0].uniformLocations) l = -1;
+        renderState.program = 0;
+        renderState.depthWrite = depthWrite;
+        fake.take();
+        ASSERT_TRUE(applyRenderState(0));
+        EXPECT_EQ(depthWrite != 0, fake.depthMask) << depthWrite;
+        EXPECT_FALSE(fake.enabled.count(GL_DEPTH_TEST)) << depthWrite;
+        EXPECT_FALSE(fake.enabled.count(GL_BLEND)) << depthWrite;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "fake_gl.h"
 #include "render/frame.h"
+#include "render/geometry.h"
 #include "render/render_state.h"
 #include "render/renderer_context.h"
 #include "render/shader_program.h"
+#include "render/texture_services.h"
 #include "render/texture_slot_table.h"
 
 namespace vesk {
@@ -222,7 +226,9 @@ TEST(PresentFrame, SwapIntervalOnlyWhenVsyncChanges) {
 }
 
 // Random service calls, each followed by a draw: at every draw the modelled
-// GL state must equal the requested state. Run with the cache and without.
+// GL state must equal the requested state. Textures, render targets and meshes
+// are made and deleted among them, and the fake GL unbinds deleted names, so a
+// cache that keeps a deleted name bound shows. Run with the cache and without.
 void randomizedReplay(bool cache, uint32_t seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % n); };
@@ -236,8 +242,15 @@ void randomizedReplay(bool cache, uint32_t seed) {
     s.fogColor = storage[2];
     s.object = s.joints = storage[3];
     setRenderStateCache(cache);
+    rendererContext.defaultVertexArray = 31;
+    gl.bindVertexArray(31);  // as start-up leaves it
+    // One mesh blob: 3 32-bit indices, 3 vertices of format 0.
+    std::vector<uint8_t> blob(8 + 12 + 3 * 40);
+    const int32_t counts[2] = {3, 3};
+    std::memcpy(blob.data(), counts, sizeof counts);
+    MeshBuffers* mesh = nullptr;  // what the draws use; null: the dynamic buffers
     for (int step = 0; step < 3000; ++step) {
-        switch (pick(9)) {
+        switch (pick(13)) {
             case 0: s.program = pick(8); break;
             case 1: s.depthTest = pick(2); s.depthWrite = pick(2); break;
             case 2: s.blendMode = pick(6); break;
@@ -262,9 +275,26 @@ void randomizedReplay(bool cache, uint32_t seed) {
             }
             case 7: s.projection = storage[pick(2)]; s.fogColor = pick(2) ? storage[2] : s.zeroVector; break;
             case 8: beginFrame(pick(4), false); break;
+            // Slots 1..15 have their size in the table.
+            case 9: createTextureSlot(1 + pick(TEXTURE_SLOT_COUNT - 4)); break;
+            case 10: deleteTextureSlot(pick(TEXTURE_SLOT_COUNT - 3)); break;
+            case 11: {
+                const int32_t colour[3] = {0, 9, 10}, depth[3] = {0, 11, 15};
+                setRenderTarget(colour[pick(3)], depth[pick(3)], 0, 0);
+                break;
+            }
+            case 12:
+                // A new mesh often lands where the destroyed one was.
+                destroyMesh(mesh);
+                mesh = pick(3) ? createMesh(blob.data(), 0, 4) : nullptr;
+                break;
         }
         if (s.program == 5) s.program = 6;
-        ASSERT_TRUE(applyRenderState(3));
+        fake.calls.clear();
+        drawIndexed(mesh, 0, 3, 3);
+        ASSERT_FALSE(fake.calls.empty());
+        ASSERT_EQ(0u, fake.calls.back().rfind("drawElements", 0)) << fake.calls.back();
+        ASSERT_EQ(mesh ? mesh->vertexArray : rendererContext.defaultVertexArray, fake.vertexArray) << "step " << step << " " << ::testing::PrintToString(fake.calls);
         const ShaderProgram& p = shaderPrograms[s.program];
         ASSERT_EQ(p.programId, fake.program);
         ASSERT_EQ(p.cullBackFaces != 0, fake.enabled.count(GL_CULL_FACE) == 1);
@@ -297,12 +327,14 @@ void randomizedReplay(bool cache, uint32_t seed) {
         ASSERT_TRUE(uploaded(U_JOINTS, s.joints, 384));
         fake.calls.clear();
     }
+    destroyMesh(mesh);
 }
 
 TEST_F(RenderStateTest, RandomizedReplayKeepsGlEqualToTheRequest) {
     for (bool cache : {true, false}) {
         SetUp();
         for (int32_t& sampler : renderState.appliedSamplers) sampler = -1;
+        textureContext = TextureContext{};
         randomizedReplay(cache, cache ? 1 : 2);
     }
 }

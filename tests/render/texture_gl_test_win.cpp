@@ -30,6 +30,7 @@ struct Context {
     // Test only: reading a slot back and the error flag.
     PFNGLGETTEXTURESUBIMAGEPROC getTextureSubImage = nullptr;
     PFNGLGETERRORPROC getError = nullptr;
+    PFNGLISENABLEDPROC isEnabled = nullptr;
 
     bool open() {
         window = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
@@ -40,8 +41,10 @@ struct Context {
             reinterpret_cast<void*>(wglGetProcAddress("glGetTextureSubImage")));
         getError = reinterpret_cast<PFNGLGETERRORPROC>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), "glGetError")));
+        isEnabled = reinterpret_cast<PFNGLISENABLEDPROC>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), "glIsEnabled")));
         gl.genFramebuffers(1, &rendererContext.framebufferObject);
-        return getTextureSubImage && getError;
+        return getTextureSubImage && getError && isEnabled;
     }
 
     ~Context() {
@@ -124,8 +127,11 @@ TEST_F(RealGl, TargetsAreCompleteAndTheirAverageColourIsLinear) {
     gl.disable(GL_SCISSOR_TEST);
     gl.clearColor(1.0f, 0.0f, 128.0f / 255.0f, 1.0f);
     gl.clear(GL_COLOR_BUFFER_BIT);
+    // Read back as the program runs: framebuffer sRGB on from start-up.
+    gl.enable(GL_FRAMEBUFFER_SRGB);
     // 128 stored: (128/255)^2.2 averaged over one value and back gives 128.
     EXPECT_EQ(0xFF80'00FFu, averageTargetColor(9));
+    EXPECT_TRUE(context->isEnabled(GL_FRAMEBUFFER_SRGB)) << "left as the program keeps it";
     setRenderTarget(0, 0, 0, 0);
     EXPECT_EQ(64, renderTargetWidth);
     EXPECT_EQ(GLenum(GL_NO_ERROR), context->getError());

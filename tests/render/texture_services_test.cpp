@@ -2,6 +2,7 @@
 // and the render-state fields they keep true.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,11 +173,25 @@ TEST_F(RenderTargets, AverageColourIsTakenInLinearLight) {
         fake.readPixelsHalfBlack = k.halfBlack;
         calls.clear();
         EXPECT_EQ(k.want, averageTargetColor(9));
-        EXPECT_EQ(std::vector<std::string>{"readPixels 0 0 1280x720 0x1908 0x1401"}, calls);
+        EXPECT_EQ(1u, std::count(calls.begin(), calls.end(), "readPixels 0 0 1280x720 0x1908 0x1401"));
     }
     calls.clear();
     EXPECT_EQ(0xFF000000u, averageTargetColor(17));  // no table size: nothing read, nothing divided
     EXPECT_TRUE(calls.empty());
+}
+
+// The program runs with framebuffer sRGB on; a driver that then decodes an
+// sRGB target on read must not get the curve applied twice, and the state is
+// left as it was.
+TEST_F(RenderTargets, AverageColourReadsTheStoredBytesWhateverTheDriver) {
+    const uint8_t stored[4] = {128, 64, 200, 255};
+    std::copy(stored, stored + 4, fake.readPixel);
+    const uint32_t plain = averageTargetColor(9);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(stored[ch], (plain >> (8 * ch)) & 0xFF, 1) << ch;
+    fake.readDecodesSrgb = true;
+    gl.enable(GL_FRAMEBUFFER_SRGB);
+    EXPECT_EQ(plain, averageTargetColor(9));
+    EXPECT_TRUE(fake.enabled.count(GL_FRAMEBUFFER_SRGB));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct HostFake {
     static inline std::vector<uint8_t> scratch;
     static inline std::vector<Upload> uploads;
     static inline std::vector<int32_t> volumeUploads;
+    static inline std::vector<uint8_t> volumeBytes;  // the last volume upload
     static inline std::vector<int32_t> created;
     static inline std::vector<int32_t> nextGameCalls;
     static inline int32_t nextGame = 0;
@@ -43,6 +44,7 @@ struct HostFake {
         std::fill(scratch.begin(), scratch.end(), POISON);
         uploads.clear();
         volumeUploads.clear();
+        volumeBytes.clear();
         created.clear();
         nextGameCalls.clear();
         nextGame = 0;
@@ -64,7 +66,12 @@ struct HostFake {
             if (keepBytes) u.bytes = std::move(bytes);
             uploads.push_back(std::move(u));
         };
-        c.uploadVolumeTexture = [](int32_t slot, const void*) { volumeUploads.push_back(slot); };
+        c.uploadVolumeTexture = [](int32_t slot, const void* data) {
+            volumeUploads.push_back(slot);
+            const uint8_t* p = static_cast<const uint8_t*>(data);
+            const TextureSlotDesc& row = textureSlotTable[slot];
+            volumeBytes.assign(p, p + size_t(row.width) * row.height * row.layers);
+        };
         c.createTextureSlot = [](int32_t slot) { created.push_back(slot); };
         c.textureResolution = 2;
     }
