@@ -1327,6 +1327,9 @@ __attribute__((unused)) static void texturesScenario(uint8_t* ctx) {
     ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
+#include "save_bench.h"
+#include "save_kill.h"
+
 #ifndef NO_RUN
 /* Plays the movie named by VESK_MOVIE as a game would: update, draw and
  * present once per frame until updateMovie answers 0. "classic_movie" asks
@@ -1445,6 +1448,10 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         decodeText(ctx);
     } else if (!strcmp(s, "minimise-playing")) {
         minimiseWhilePlaying(ctx);
+    } else if (!strcmp(s, "savekill")) {
+        saveKill(ctx);
+    } else if (!strcmp(s, "savebench")) {
+        saveBench(ctx);
     } else if (!strcmp(s, "quitplaying")) {
         void* wav = loadSample();
         playSample(ctx, wav, 1);
