@@ -118,7 +118,9 @@ def memory():
 
 def save_write():
     with Collection(scenario="savebench") as c:
-        r = c.run()
+        # Seven writes of each kind after a start-up: more than a test's minute
+        # on a busy machine.
+        r = c.run(timeout=600)
         rows = r.lines("bench-row: ")
         if r.returncode != 0 or not rows:
             raise SystemExit(f"save-write: no result (exit {r.returncode}): {r.log[-3:]}")
