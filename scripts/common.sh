@@ -9,22 +9,44 @@ BUILD_NATIVE="$ROOT/build/native"
 APT_PACKAGES=(
   g++-mingw-w64-x86-64 wine wine64 xvfb libgl1-mesa-dri googletest cmake ninja-build
   clang x11-utils xdotool python3 python3-numpy python3-pil dpkg-dev locales-all glslang-tools imagemagick
-  sox vorbis-tools ffmpeg libtheora-dev libogg-dev libavcodec-dev libavformat-dev
+  sox vorbis-tools ffmpeg libtheora-dev libogg-dev libavcodec-dev libavformat-dev libvorbis-dev
   autoconf automake libtool pkg-config
 )
 
+LOG_DIR="$ROOT/build/logs"
+
 log() { printf '== %s\n' "$*" >&2; }
+
+# step TITLE LOGNAME COMMAND...: runs COMMAND with its output in
+# build/logs/LOGNAME.log and prints one line with the time it took; when it
+# fails, names the log and shows its tail. The command runs in a subshell:
+# what it sets does not reach the caller.
+step() {
+  local title="$1" name="$2" rc=0 start=$SECONDS
+  shift 2
+  mkdir -p "$LOG_DIR"
+  local file="$LOG_DIR/$name.log"
+  "$@" >"$file" 2>&1 &
+  wait $! || rc=$?
+  if [ $rc -eq 0 ]; then
+    printf '== %-44s %4ss\n' "$title" $((SECONDS - start)) >&2
+  else
+    printf '== %s FAILED (exit %s after %ss); last lines of %s:\n' "$title" $rc $((SECONDS - start)) "$file" >&2
+    tail -n 30 "$file" | sed 's/^/   /' >&2
+  fi
+  return $rc
+}
 
 installPackages() {
   local missing=()
   for p in "${APT_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  log "installing: ${missing[*]}"
+  [ ${#missing[@]} -eq 0 ] && { echo "all packages present"; return 0; }
+  echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >/dev/null
-  apt-get install -y -q "${missing[@]}" >/dev/null
+  apt-get update -q
+  apt-get install -y -q "${missing[@]}"
 }
 
 # libogg, libvorbis and libtheora are not packaged for MinGW: build them from
@@ -38,50 +60,66 @@ ensureDebSrc() {
 
 codecVersion() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2; exit}'; }
 
-buildCodecs() {
-  ensureDebSrc
+# Sets CODEC_PREFIX: the cache folder for the codecs' current versions.
+codecPrefix() {
+  ensureDebSrc >/dev/null
   local key="ogg-$(codecVersion libogg)_vorbis-$(codecVersion libvorbis)_theora-$(codecVersion libtheora)"
   CODEC_PREFIX="$CACHE_DIR/codecs/$key"
   export CODEC_PREFIX
-  [ -f "$CODEC_PREFIX/.done" ] && return 0
-  log "building codecs into $CODEC_PREFIX"
+}
+
+buildCodecs() {
+  [ -n "${CODEC_PREFIX:-}" ] || codecPrefix
+  [ -f "$CODEC_PREFIX/.done" ] && { echo "cached in $CODEC_PREFIX"; return 0; }
+  echo "building codecs into $CODEC_PREFIX"
   local work; work=$(mktemp -d)
   mkdir -p "$CODEC_PREFIX"
   (
     set -e
     cd "$work"
-    apt-get source -q libogg libvorbis libtheora >/dev/null 2>&1
+    apt-get source -q libogg libvorbis libtheora
     local host=x86_64-w64-mingw32
     local cfg=(--host=$host --prefix="$CODEC_PREFIX" --disable-shared --enable-static)
     export CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib
     export PKG_CONFIG_PATH="$CODEC_PREFIX/lib/pkgconfig" PKG_CONFIG_LIBDIR="$CODEC_PREFIX/lib/pkgconfig"
-    (cd libogg-*/ && ./configure "${cfg[@]}" >/dev/null && make -j"$(nproc)" >/dev/null && make install >/dev/null)
-    (cd libvorbis-*/ && ./configure "${cfg[@]}" --with-ogg="$CODEC_PREFIX" >/dev/null \
-      && make -j"$(nproc)" -C lib >/dev/null && make -C lib install >/dev/null \
-      && make -C include install >/dev/null && make install-pkgconfigDATA >/dev/null)
+    (cd libogg-*/ && ./configure "${cfg[@]}" && make -j"$(nproc)" && make install)
+    (cd libvorbis-*/ && ./configure "${cfg[@]}" --with-ogg="$CODEC_PREFIX" \
+      && make -j"$(nproc)" -C lib && make -C lib install \
+      && make -C include install && make install-pkgconfigDATA)
     (cd libtheora-*/ && ./configure "${cfg[@]}" --with-ogg="$CODEC_PREFIX" --disable-examples \
-      --disable-oggtest --disable-vorbistest --disable-sdltest --disable-spec >/dev/null \
-      && make -j"$(nproc)" -C lib >/dev/null && make -C lib install >/dev/null \
-      && make -C include install >/dev/null)
-  ) || { rm -rf "$work"; log "codec build failed"; return 1; }
+      --disable-oggtest --disable-vorbistest --disable-sdltest --disable-spec \
+      && make -j"$(nproc)" -C lib && make -C lib install \
+      && make -C include install)
+  ) || { rm -rf "$work"; echo "codec build failed"; return 1; }
   rm -rf "$work"
   touch "$CODEC_PREFIX/.done"
 }
 
 buildWindows() {
-  cmake --preset windows -DCODEC_PREFIX="$CODEC_PREFIX" >/dev/null
+  cmake --preset windows -DCODEC_PREFIX="$CODEC_PREFIX"
   cmake --build --preset windows
 }
 
-buildNative() {
-  cmake --preset native >/dev/null
-  cmake --build --preset native
+# PRESET: the native ones (native, tsan, bench) need no codec prefix. The
+# tsan preset builds only the tests that run real threads.
+buildPreset() {
+  cmake --preset "$1"
+  cmake --build --preset "$1"
 }
 
-# Only the tests that run real threads, under ThreadSanitizer.
-buildTsan() {
-  cmake --preset tsan >/dev/null
-  cmake --build --preset tsan
+# The usual start of every script: packages, codec libraries, then the
+# presets named, each a step with its own log.
+prepare() {
+  step "packages" packages installPackages
+  codecPrefix
+  step "codec libraries (MinGW, cached)" codecs buildCodecs
+  local p
+  for p in "$@"; do
+    case $p in
+      windows) step "build: windows (vesk123.exe, modules, tests)" build-windows buildWindows ;;
+      *) step "build: $p" "build-$p" buildPreset "$p" ;;
+    esac
+  done
 }
 
 # A private Wine prefix for one run of the tests or the program, with a

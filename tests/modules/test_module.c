@@ -1346,6 +1346,8 @@ __attribute__((unused)) static void texturesScenario(uint8_t* ctx) {
 }
 
 #include "demo_scene.c"
+#include "save_bench.h"
+#include "save_kill.h"
 
 #ifndef NO_RUN
 /* Plays the movie named by VESK_MOVIE as a game would: update, draw and
@@ -1465,6 +1467,10 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         decodeText(ctx);
     } else if (!strcmp(s, "minimise-playing")) {
         minimiseWhilePlaying(ctx);
+    } else if (!strcmp(s, "savekill")) {
+        saveKill(ctx);
+    } else if (!strcmp(s, "savebench")) {
+        saveBench(ctx);
     } else if (!strcmp(s, "quitplaying")) {
         void* wav = loadSample();
         playSample(ctx, wav, 1);

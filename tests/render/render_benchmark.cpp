@@ -1,12 +1,13 @@
-// Benchmark, not a test: prints figures, asserts nothing.
+// Benchmark, not a test: prints bench rows (median of runs, each a ratio
+// against a baseline measured in the same run), asserts nothing.
 //  1. GL calls per draw for a synthetic frame script, with the render-state
 //     cache on and forced off (recording fake).
 //  2. CPU time per draw for the same script on the machine's GL.
+//  3. Building the programs with every compile and link issued before any
+//     status is read against a build that reads each status right away; the
+//     start-up to the first present as context.
 //  4. Frames per second for a fixed scene streamed through the dynamic
 //     buffers, rewriting them in place against orphaning them first.
-//  3. Start-up to the first presented frame, and building the programs with
-//     every compile and link issued before any status is read against a
-//     build that reads each status right away.
 #include <windows.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "render/renderer_context.h"
 #include "render/shader_program.h"
 #include "render/texture_slot_table.h"
+#include "tests/bench_row.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -112,8 +114,7 @@ void buildSequentially() {
 
 int main() {
     std::vector<Draw> script = frameScript();
-    std::printf("frame script: %zu draws\n", script.size());
-
+    double callsPerDraw[2];
     for (bool cache : {true, false}) {
         installFakeGl();
         for (uint32_t& s : rendererContext.samplers) s = 1;
@@ -124,8 +125,11 @@ int main() {
         resetState();
         setRenderStateCache(cache);
         runScript(script, false);
-        std::printf("GL calls per draw, cache %s: %.2f\n", cache ? "on " : "off", double(fake.calls.size()) / script.size());
+        callsPerDraw[cache ? 0 : 1] = double(fake.calls.size()) / script.size();
     }
+    // Counted, not timed: one run says it all.
+    bench::row("gl-calls", "GL calls per draw, render-state cache on / off", 1, callsPerDraw[0] / callsPerDraw[1],
+               "%.2f / %.2f calls, %zu-draw frame script", callsPerDraw[0], callsPerDraw[1], script.size());
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DefWindowProcA;
@@ -147,12 +151,11 @@ int main() {
     presentFrame(0);
     gl.finish();
     auto t3 = Clock::now();
-    std::printf("start-up to first present: %.3f s (context %.3f s, programs %.3f s)\n", seconds(t0, t3),
-                seconds(t0, t1), seconds(t1, t2));
-    // Alternating rounds after the start-up, best of three each, so neither
-    // build profits from running second.
-    double batched = 1e9, sequential = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    // Alternating rounds after the start-up, so neither build profits from
+    // running second.
+    constexpr int BUILD_RUNS = 3;
+    std::vector<double> batched, sequential;
+    for (int round = 0; round < BUILD_RUNS; ++round) {
         auto s0 = Clock::now();
         deleteShaderPrograms();
         buildShaderPrograms();
@@ -161,16 +164,19 @@ int main() {
         buildSequentially();
         gl.finish();
         auto s2 = Clock::now();
-        batched = std::min(batched, seconds(s0, s1));
-        sequential = std::min(sequential, seconds(s1, s2));
+        batched.push_back(seconds(s0, s1));
+        sequential.push_back(seconds(s1, s2));
     }
-    std::printf("program build, all issued first / status read at once: %.3f s / %.3f s = %.2f\n", batched,
-                sequential, batched / sequential);
+    const double issued = bench::median(batched), each = bench::median(sequential);
+    bench::row("program-build", "shader programs, all issued first / each status read at once", BUILD_RUNS, issued / each,
+               "%.3f s / %.3f s; start-up to first present %.3f s (context %.3f s, programs %.3f s)", issued, each,
+               seconds(t0, t3), seconds(t0, t1), seconds(t1, t2));
 
     // Both modes warm up first (the driver compiles state variants on first
-    // use); then they alternate and the best of five counts.
-    double perDraw[2] = {1e9, 1e9};
-    for (int round = 0; round < 6; ++round)
+    // use); then they alternate.
+    constexpr int DRAW_RUNS = 5;
+    std::vector<double> perDraw[2];
+    for (int round = 0; round <= DRAW_RUNS; ++round)
         for (bool cache : {true, false}) {
             resetState();
             setRenderStateCache(cache);
@@ -179,10 +185,11 @@ int main() {
             runScript(script, true);
             gl.finish();
             auto b = Clock::now();
-            if (round > 0) perDraw[cache ? 0 : 1] = std::min(perDraw[cache ? 0 : 1], seconds(a, b) / script.size() * 1e6);
+            if (round > 0) perDraw[cache ? 0 : 1].push_back(seconds(a, b) / script.size() * 1e6);
         }
-    std::printf("CPU time per draw on this GL (us), cache on / off: %.2f / %.2f = %.2f\n", perDraw[0], perDraw[1],
-                perDraw[0] / perDraw[1]);
+    const double on = bench::median(perDraw[0]), off = bench::median(perDraw[1]);
+    bench::row("cpu-per-draw", "CPU time per draw on this GL, render-state cache on / off", DRAW_RUNS, on / off,
+               "%.2f us / %.2f us", on, off);
     // A fixed scene of 2000 quads, streamed every frame.
     constexpr uint32_t QUADS = 2000;
     std::vector<uint8_t> vertices(QUADS * 4 * 40);
@@ -205,8 +212,9 @@ int main() {
     setModelMatrix(identity12);
     setOrtho(-1, 1, -1, 1, -1, 1);
     useOrthoProjection();
-    double fps[2];
-    for (int round = 0; round < 4; ++round)
+    constexpr int SCENE_RUNS = 4;
+    std::vector<double> fps[2];
+    for (int round = 0; round < SCENE_RUNS; ++round)
         for (int orphan = 0; orphan < 2; ++orphan) {
             gl.finish();
             auto a = Clock::now();
@@ -225,10 +233,11 @@ int main() {
             }
             gl.finish();
             auto b = Clock::now();
-            fps[orphan] = frames / seconds(a, b);  // the last round counts
+            fps[orphan].push_back(frames / seconds(a, b));
         }
-    std::printf("streamed scene, frames per second, in place / orphaned: %.1f / %.1f = %.2f\n", fps[0], fps[1],
-                fps[0] / fps[1]);
+    const double inPlace = bench::median(fps[0]), orphaned = bench::median(fps[1]);
+    bench::row("streamed-scene", "frames per second, buffers rewritten in place / orphaned", SCENE_RUNS,
+               inPlace / orphaned, "%.1f / %.1f fps, 2000 quads", inPlace, orphaned);
 
     deleteRenderObjects();
     destroyGlContext();

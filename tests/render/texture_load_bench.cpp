@@ -1,11 +1,9 @@
-// Benchmark, run by hand: a level's worth of DDS pages through
-// loadTexturePages (upload stubbed) against plainly reading the same files
-// whole. Prints the ratio; both measured in the same run, median of rounds.
+// Benchmark: a level's worth of DDS pages through loadTexturePages (upload
+// stubbed) against plainly reading the same files whole, both in the same
+// run, median of rounds; prints a bench row.
 //
 // usage: texture_load_bench [pages]   (writes its files under the temp folder)
-#include <algorithm>
 #include <cstring>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "host/host_context.h"
 #include "render/dds_loaders.h"
 #include "render/page_services.h"
+#include "tests/bench_row.h"
 
 namespace fs = std::filesystem;
 using namespace vesk;
@@ -28,12 +27,6 @@ static std::vector<uint8_t> pageFile(int seed) {
     std::memcpy(f.data(), "DDS ", 4);
     put(4, 124), put(12, 512), put(16, 512), put(28, 6), put(76, 32), put(80, 4), put(84, 0x30315844), put(128, 98);
     return f;
-}
-
-static double seconds(auto&& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 int main(int argc, char** argv) {
@@ -56,8 +49,9 @@ int main(int argc, char** argv) {
 
     std::vector<double> load, read;
     uint64_t bytes = 0;
-    for (int round = 0; round < 7; ++round) {
-        read.push_back(seconds([&] {
+    constexpr int RUNS = 7;
+    for (int round = 0; round < RUNS; ++round) {
+        read.push_back(bench::seconds([&] {
             bytes = 0;
             for (int i = 0; i < pages; ++i) {
                 std::FILE* f = std::fopen(("1/TEX/" + std::to_string(8000 + i) + ".DDS").c_str(), "rb");
@@ -68,12 +62,11 @@ int main(int argc, char** argv) {
                 std::fclose(f);
             }
         }));
-        load.push_back(seconds([&] { loadTexturePages(c, list.data(), uint16_t(pages)); }));
+        load.push_back(bench::seconds([&] { loadTexturePages(c, list.data(), uint16_t(pages)); }));
     }
-    std::sort(load.begin(), load.end());
-    std::sort(read.begin(), read.end());
-    std::printf("pages %d, %.1f MiB: plain read %.1f ms, loadTexturePages %.1f ms, ratio %.2f\n", pages,
-                double(bytes) / (1 << 20), read[3] * 1e3, load[3] * 1e3, load[3] / read[3]);
+    const double l = bench::median(load), r = bench::median(read);
+    bench::row("texture-pages", "a level's DDS pages loaded / the same bytes read plainly", RUNS, l / r,
+               "%d pages, %.1f MiB: %.1f ms / %.1f ms", pages, double(bytes) / (1 << 20), l * 1e3, r * 1e3);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);
     return uploaded == 0xFFFFFFFFFFFFFFFFull;  // keeps the stub's work
