@@ -29,7 +29,9 @@ public:
         std::snprintf(out, 128, "%s", path_);
         return true;
     }
-    std::unique_ptr<MusicStream> open(const char* path) override { return vorbisMusicFiles().open(path); }
+    std::unique_ptr<MusicStream> open(const char* path, bool& fileOpened) override {
+        return vorbisMusicFiles().open(path, fileOpened);
+    }
 
 private:
     int fd_;
