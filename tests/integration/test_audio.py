@@ -6,7 +6,7 @@ import wave
 
 import numpy as np
 
-from harness import Collection
+from harness import Collection, OwnScreen
 
 RATE = 44100
 
@@ -93,7 +93,9 @@ class DeviceAndThread(unittest.TestCase):
         # Every value once, so each captured frame names its place in the loop.
         rng = np.random.default_rng(2)
         loop = (rng.choice(30000, RATE // 10, replace=False) + 1) * rng.choice([-1, 1], RATE // 10)
-        with Collection(windowed=True, scenario="minimise-playing") as c:
+        # A screen and wineserver of its own: another test's window coming up
+        # on a shared screen can restore this one while it should be minimised.
+        with OwnScreen() as screen, Collection(windowed=True, scenario="minimise-playing", env=screen.env) as c:
             write_wav(c.root / "sample.wav", loop)
             r = c.run()
             captured = read_capture(c)
