@@ -12,12 +12,15 @@ import glob
 import os
 import random
 import re
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 
 SRC, BUILD, OUT = sys.argv[1:4]
+# Seeds only: what earlier runs grew in here goes.
+shutil.rmtree(OUT, ignore_errors=True)
 sys.path.insert(0, os.path.join(SRC, "tests/audio/movie"))
 import str_fixture  # noqa: E402
 

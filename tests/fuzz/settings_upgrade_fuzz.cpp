@@ -12,41 +12,22 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_context.h"
 #include "host/save_image.h"
 #include "host/settings.h"
+#include "save_file_in_memory.h"
 
 using namespace vesk;
+using fuzz::savedFile;
+using fuzz::writtenFile;
 
 namespace {
 
-std::vector<uint8_t> file;
-std::vector<uint8_t> written;
-
-bool locate(SaveLocation& where) {
-    where.file = L"savegame.dat";
-    return true;
-}
-SaveRead readFile(const std::wstring&, uint8_t* out, size_t capacity, size_t& got) {
-    got = file.size() < capacity ? file.size() : capacity;
-    std::memcpy(out, file.data(), got);
-    return SaveRead::Done;
-}
-bool replace(const SaveLocation&, const uint8_t* data, size_t size) {
-    written.assign(data, data + size);
-    return true;
-}
-int32_t english() { return 0; }
 int32_t game() { return 0; }
 
 HostContext ctx;
 constexpr size_t RESET_FROM = 0x194, RESET_TO = sizeof(Settings);
 
-void load() {
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.getCurrentGame = game;
-    loadSaveImage(ctx, {locate, readFile, replace}, english);
-}
+void load() { fuzz::loadSavedFile(ctx, game); }
 
 }  // namespace
 
@@ -55,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t version;
     std::memcpy(&version, data, 4);
     version = 1 + version % (SAVE_VERSION - 1);
-    file.assign(OLD_SAVE_FILE_SIZE, 0);
-    std::memcpy(file.data(), &version, 4);
-    std::memcpy(file.data() + SAVE_SETTINGS_OFFSET, data + 4, sizeof(Settings));
+    savedFile.assign(OLD_SAVE_FILE_SIZE, 0);
+    std::memcpy(savedFile.data(), &version, 4);
+    std::memcpy(savedFile.data() + SAVE_SETTINGS_OFFSET, data + 4, sizeof(Settings));
     const uint8_t* rest = data + 4 + sizeof(Settings);
     const size_t restSize = size - 4 - sizeof(Settings);
     // One slot's pattern from the input, each slot's copy marked with its
@@ -66,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t filled = 0; filled < pattern.size(); filled += restSize)
         std::memcpy(&pattern[filled], rest, std::min(restSize, pattern.size() - filled));
     for (size_t i = 0; i < 96; ++i) {
-        uint8_t* at = file.data() + SAVE_SLOTS_OFFSET + i * OLD_SAVE_SLOT_SIZE;
+        uint8_t* at = savedFile.data() + SAVE_SLOTS_OFFSET + i * OLD_SAVE_SLOT_SIZE;
         std::memcpy(at, pattern.data(), pattern.size());
         at[0] = uint8_t(i);
     }
@@ -85,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t s = 0; s < SAVE_SLOTS_PER_GAME; ++s) {
             const size_t i = size_t(g * SAVE_SLOTS_PER_GAME + s);
             const uint8_t* slot = static_cast<const uint8_t*>(ctx.getSaveSlot(g, s));
-            if (std::memcmp(slot, file.data() + SAVE_SLOTS_OFFSET + i * OLD_SAVE_SLOT_SIZE, OLD_SAVE_SLOT_SIZE)) std::abort();
+            if (std::memcmp(slot, savedFile.data() + SAVE_SLOTS_OFFSET + i * OLD_SAVE_SLOT_SIZE, OLD_SAVE_SLOT_SIZE)) std::abort();
             static const uint8_t zeros[SAVE_SLOT_SIZE - OLD_SAVE_SLOT_SIZE] = {};
             if (std::memcmp(slot + OLD_SAVE_SLOT_SIZE, zeros, sizeof zeros)) std::abort();
         }
@@ -96,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> slot0;
     const uint8_t* first = static_cast<const uint8_t*>(ctx.getSaveSlot(0, 0));
     slot0.assign(first, first + SAVE_SLOT_SIZE);
-    if (ctx.saveGame(0, slot0.data()) != 1 || written.size() != SAVE_FILE_SIZE) std::abort();
-    file = written;
+    if (ctx.saveGame(0, slot0.data()) != 1 || writtenFile.size() != SAVE_FILE_SIZE) std::abort();
+    savedFile = writtenFile;
     load();
     if (!ctx.isSaveFileCurrent() || std::memcmp(&upgraded, &ctx.settings, sizeof upgraded)) std::abort();
     if (std::memcmp(ctx.getSaveSlot(0, 0), slot0.data(), SAVE_SLOT_SIZE)) std::abort();
