@@ -39,6 +39,14 @@ protected:
         world.threads.back().ran = true;
         return padReaderStart(r, record) ? record : nullptr;
     }
+    // The moved pad's reader, run once: the same slot, now by cable, with the
+    // cable's report (left stick 3) in its ring.
+    void expectReattachedByCable(const PadSlot* slot) {
+        ASSERT_EQ(runThreads(), 1);
+        EXPECT_EQ(slot->connectionCount, 2) << "re-attached to the same slot";
+        EXPECT_EQ(slot->connectionType, PAD_CONNECTION_USB);
+        EXPECT_EQ(slot->ring[slot->ringNext - 1].leftX, 3);
+    }
     PadDiscovery d{};
 };
 
@@ -87,10 +95,7 @@ TEST_F(PadSwitchTest, BluetoothPadPluggedInByUsbMovesToUsbInTheSameSlot) {
     EXPECT_EQ(padAltPathsV2[0].path, nullptr);
     EXPECT_EQ(dev(1).opens, 2) << "an owned path is not opened";
 
-    ASSERT_EQ(runThreads(), 1);
-    EXPECT_EQ(slot->connectionCount, 2) << "re-attached to the same slot";
-    EXPECT_EQ(slot->connectionType, PAD_CONNECTION_USB);
-    EXPECT_EQ(slot->ring[slot->ringNext - 1].leftX, 3);
+    expectReattachedByCable(slot);
 }
 
 // A pad that ignores the command keeps taking the empty reports; the probe
@@ -116,10 +121,7 @@ TEST_F(PadSwitchTest, ProbeOfAPadThatIgnoresTheCommandEndsAfterThreeSeconds) {
     EXPECT_LE(world.nowMs - start, 3010u);
     padReaderExit(r);
     EXPECT_EQ(std::u16string(padDevices[id - 1].path), u"usb");
-    ASSERT_EQ(runThreads(), 1);
-    EXPECT_EQ(slot->connectionCount, 2) << "re-attached to the same slot";
-    EXPECT_EQ(slot->connectionType, PAD_CONNECTION_USB);
-    EXPECT_EQ(slot->ring[slot->ringNext - 1].leftX, 3);
+    expectReattachedByCable(slot);
 }
 
 TEST_F(PadSwitchTest, UsbReaderIgnoresTheSwitchUntilItsCableIsPulled) {
