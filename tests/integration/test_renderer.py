@@ -6,11 +6,16 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import unittest
+from pathlib import Path
 
 from harness import BUILD_DIR, MODULE_DIR, Collection, OwnScreen, XServer, srgb_byte
 from test_meshes import gaussian_fog
 from test_movie import shown_rgb
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "modules"))
+import make_demo_data  # noqa: E402
 
 DEMO_DATA = MODULE_DIR / "demo_data"
 
@@ -168,10 +173,69 @@ class Demo(unittest.TestCase):
     LIGHT_COLOURS = ((2.0, 1.6, 1.0), (0.6, 1.2, 2.0))
     LIGHT_DISTANCE = 500
     TEXT_COLOUR = (110, 120, 40)
-    MOVIE_LEFT = (150, 90, 170)  # Y, Cb, Cr of the classic movie's left half
+    POOL_Y, POOL_X, POOL_NEAR, POOL_FAR = 1000, 600, 1200, 2000
+    # Reflection colours by the direction a reflected ray leaves in: right,
+    # left, down, up, away; the alphas of the first three: towards the camera.
+    POOL_COLOURS = ((170, 80, 30, 30), (30, 130, 60, 60), (140, 20, 140, 90), (70, 90, 120, 0), (100, 90, 70, 0))
+    WATER_TINT = (0.6, 0.843, 0.901)
 
     def window_point(self, x, y, z):
         return (round((self.H * x / (self.W * z) + 1) / 2 * self.W), round((1 - y / z) / 2 * self.H))
+
+    def pixel_ray(self, px, py):
+        """Direction through the centre of a bottom-up window pixel, z = 1."""
+        return ((2 * (px + 0.5) / self.W - 1) * self.W / self.H, 1 - 2 * (py + 0.5) / self.H, 1.0)
+
+    def movie_pixel(self, mx, my):
+        """A point of the movie's 320-unit space to a bottom-up window pixel:
+        the viewport is the bottom-right third, 8 pixels in, and the render
+        size's ortho shows the band y 30..210 (a 640 x 360 target)."""
+        mw, mh = self.W // 3, self.H // 3
+        return (self.W - mw - 8 + round(mx / 320 * mw), 8 + mh - round((my - 30) / 180 * mh))
+
+    def pool(self, px, py):
+        """The pool at a pixel, linear: the sky as the framebuffer holds it,
+        times the water tint by distance (blend 4), plus the reflection
+        (alpha 0 under blend 1). The reflection's normal comes from the
+        noise volume's ripples, sampled bilinearly with wrapping; the surface
+        is seen from its front."""
+        ray = self.pixel_ray(px, py)
+        pos = [self.POOL_Y / ray[1] * r for r in ray]
+        assert abs(pos[0]) < self.POOL_X and self.POOL_NEAR < pos[2] < self.POOL_FAR, pos
+        u = (pos[0] + self.POOL_X) / (2 * self.POOL_X)
+        v = (pos[2] - self.POOL_NEAR) / (self.POOL_FAR - self.POOL_NEAR)
+        noise = (DEMO_DATA / "1" / "DATA" / "NOISE.RAW").read_bytes()
+
+        def height(u, v):  # layer 0; every layer holds the same ripples
+            s, t = u * 128 - 0.5, v * 128 - 0.5
+            i, j = math.floor(s), math.floor(t)
+            a, b = s - i, t - j
+            at = lambda x, y: noise[x % 128 + 128 * (y % 128)] / 255
+            return ((1 - b) * ((1 - a) * at(i, j) + a * at(i + 1, j))
+                    + b * ((1 - a) * at(i, j + 1) + a * at(i + 1, j + 1)))
+
+        def unit(p):
+            length = math.sqrt(sum(c * c for c in p))
+            return [c / length for c in p]
+
+        dot = lambda p, q: sum(a * b for a, b in zip(p, q))
+        h = height(u, v)
+        hx, hy = height(u + 1 / 128, v) - h, height(u, v + 1 / 128) - h
+        p, q = (0, hy / 16, 1 / 128), (1 / 128, hx / 16, 0)
+        normal = [-c for c in unit((p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]))]
+        view = unit(pos)  # from the eye to the surface
+        n_dot_v = max(0.0, dot(normal, view))
+        r = unit([c - 2 * dot(normal, view) * n for c, n in zip(view, normal)])
+        right, left, down, up, away = ([(c / 255) ** 2.2 for c in colour] for colour in self.POOL_COLOURS)
+        towards = (right[3], left[3], down[3])
+        ref = [r[0] ** 2 * (right if r[0] >= 0 else left)[k] + r[1] ** 2 * (down if r[1] >= 0 else up)[k]
+               + r[2] ** 2 * (away if r[2] >= 0 else towards)[k] for k in range(3)]
+        fresnel = 0.04 + 0.96 * (1 - n_dot_v) ** 3
+        k = min(max(math.sqrt(math.sqrt(dot(pos, pos)) / 2048), 0), 2)
+        tint = [1 + k * (t - 1) for t in self.WATER_TINT]
+        held = lambda linear: srgb_linear(round(srgb_byte(linear)))  # an 8-bit sRGB framebuffer between passes
+        sky = [held(c / 255) for c in self.SKY]
+        return tuple(held(s * t) + 2 * fresnel * f for s, t, f in zip(sky, tint, ref))
 
     def static_lit(self, q, px, py):
         """Draw type 55 at a pixel of quad q in the page square of its centre:
@@ -222,11 +286,9 @@ class Demo(unittest.TestCase):
                           for f in (1.0, 0.5, 0.25))
         text = tuple(srgb_byte(min(2 * v / 255, 1.0) ** 2.2) for v in self.TEXT_COLOUR)
         sky = byte(v / 255 for v in self.SKY)
-        # The movie's viewport: the bottom-right third, 8 pixels in; the
-        # render size's ortho shows movie rows 30..210, the picture's left
-        # half is its columns 0..159.
-        mw, mh = W // 3, H // 3
-        movie_point = (W - mw - 8 + round(80 / 320 * mw), 8 + mh - round((120 - 30) / 180 * mh))
+        # The classic picture spans the movie space; its left half is x 0..160.
+        movie_point = self.movie_pixel(80, 120)
+        pool = [self.window_point(x, self.POOL_Y, z) for x, z in ((-420, 1300), (420, 1300), (0, 1750), (-150, 1500))]
         # Beside each light's bright spot, where no channel is cut at 1.
         static = [(x - 8, y) for x, y in (self.window_point(*c) for c in self.STATIC)]
         return {
@@ -239,54 +301,90 @@ class Demo(unittest.TestCase):
                                               skinned(math.sqrt(2 * 1000 ** 2 + (blend * math.hypot(*right_arm)) ** 2))),
             "water tint": (self.window_point(*water), byte(tint)),
             "water fog layer": (self.window_point(*water_fog), byte(fog_layer)),
-            "background": ((W // 2, 40), sky),
+            "background": ((W // 2, H // 2), sky),
             "upright sprite": (self.window_point(300, -300, 500), sprite((200, 150, 50))),
             "turned sprite": (self.window_point(450 + 0.8 * 60 * math.sqrt(2), -300, 500), sprite((200, 150, 50))),
             "text, block glyph": ((16 + 8 * 16 + 8, 31), text),
             "text, between glyphs": ((16 + 7 * 16 + 8, 31), sky),
-            "classic movie": (movie_point, shown_rgb(*self.MOVIE_LEFT)),
+            "classic movie": (movie_point, shown_rgb(*make_demo_data.MOVIE_LEFT)),
+            **{f"pool {i}, tint and reflection": (p, byte(self.pool(*p))) for i, p in enumerate(pool)},
         }
+
+    def expected_theora(self):
+        """The Theora movie of the second game: its picture (not 320 wide, so
+        studio range) spans the movie space's width and keeps its aspect,
+        centred on y 120; a point at the centre of each quadrant."""
+        w, h = make_demo_data.THEORA_W, make_demo_data.THEORA_H
+        half = (h * 320 // w) >> 1
+        out = {}
+        for r, row in enumerate(make_demo_data.THEORA_QUADRANTS):
+            for c, ycbcr in enumerate(row):
+                x, y = (2 * c + 1) * w / 4, (2 * r + 1) * h / 4
+                out[f"Theora movie, quadrant {r} {c}"] = (self.movie_pixel(x * 320 / w, 120 - half + y * 2 * half / h),
+                                                           studio_rgb(*ycbcr))
+        return out
+
+    def screenshot(self, caption, shot, x_env):
+        """The client area of the window with the caption, from the X server;
+        the X window holds the frame Wine draws: equal side borders, the
+        caption on top."""
+        info = subprocess.run(["xwininfo", "-name", caption], capture_output=True, text=True, env=x_env).stdout
+        field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        border = (field("Width") - self.W) // 2
+        left = field("Absolute upper-left X") + border
+        top = field("Absolute upper-left Y") + field("Height") - self.H - border
+        subprocess.run(["import", "-window", "root", "-crop", f"{self.W}x{self.H}+{left}+{top}", "+repage", "-strip",
+                        str(shot)], check=True, env=x_env)
+
+    def check_pixels(self, shot, expected):
+        for name, ((x, y), want) in expected.items():
+            with self.subTest(name):
+                top_down = self.H - 1 - y
+                out = subprocess.run(["convert", str(shot), "-format",
+                                      " ".join(f"%[fx:int(255*p{{{x},{top_down}}}.{c}+0.5)]" for c in "rgb"), "info:"],
+                                     capture_output=True, text=True, check=True).stdout
+                have = tuple(int(v) for v in out.split())
+                for w, h in zip(want, have):
+                    self.assertLessEqual(abs(w - h), 3, f"({x}, {y}): {have} != {tuple(round(v) for v in want)}")
 
     def test_screenshot_shows_every_element(self):
         """An X server of its own, so no window of a test running beside it
-        can cover this one."""
+        can cover this one. The first game's screenshot is the README's; the
+        second game's shows the Theora movie."""
         W, H = self.W, self.H
         xserver = XServer("1280x720x24")
         x_env = dict(os.environ, DISPLAY=xserver.display)
+        shots = BUILD_DIR / "scene.png", BUILD_DIR / "scene-game2.png"
         try:
             with Collection(windowed=True, scenario="demo", env={"VESK_HOLD": "1", "DISPLAY": xserver.display}) as c:
                 shutil.copytree(DEMO_DATA, c.root, dirs_exist_ok=True)
                 c.start("-width", str(W), "-height", str(H))
-                c.wait_for_log("^presented")
-                info = subprocess.run(["xwininfo", "-name", "Vesk Zarnel I"], capture_output=True, text=True,
-                                      env=x_env).stdout
-                field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
-                # The X window holds the frame Wine draws: equal side borders,
-                # the caption on top.
-                border = (field("Width") - W) // 2
-                left = field("Absolute upper-left X") + border
-                top = field("Absolute upper-left Y") + field("Height") - H - border
-                shot = BUILD_DIR / "scene.png"
-                subprocess.run(["import", "-window", "root", "-crop", f"{W}x{H}+{left}+{top}", "+repage", "-strip",
-                                str(shot)], check=True, env=x_env)
-                c.go(0, "end")
+                for module, caption in enumerate(("Vesk Zarnel I", "Vesk Zarnel II")):
+                    c.wait_for_log(f"^presented module={module}")
+                    self.screenshot(caption, shots[module], x_env)
+                    c.go(module, "end")
                 r = c.wait()
         finally:
             xserver.stop()
         self.assertEqual(0, r.returncode, r.stderr)
         self.assertEqual([f"demo size {W} {H} movie=1"] * 3, r.lines("demo size"))
         self.assertEqual(["demo movie=1"] * 3, r.lines("demo movie"), "the movie still plays in the last frame")
+        self.check_pixels(shots[0], self.expected())
+        self.check_pixels(shots[1], self.expected_theora())
 
-        def pixel(x, y):  # top-down screenshot coordinates
-            out = subprocess.run(["convert", str(shot), "-format", f"%[fx:int(255*p{{{x},{y}}}.r+0.5)] "
-                                  f"%[fx:int(255*p{{{x},{y}}}.g+0.5)] %[fx:int(255*p{{{x},{y}}}.b+0.5)]", "info:"],
-                                 capture_output=True, text=True, check=True).stdout
-            return tuple(int(v) for v in out.split())
-        for name, ((x, y), want) in self.expected().items():
-            with self.subTest(name):
-                have = pixel(x, H - 1 - y)
-                for w, h in zip(want, have):
-                    self.assertLessEqual(abs(w - h), 3, f"({x}, {y}): {have} != {tuple(round(v) for v in want)}")
+
+def srgb_linear(byte):
+    """The linear value an sRGB byte stands for."""
+    c = byte / 255
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def studio_rgb(y, cb, cr):
+    """Program 73 on a picture that is not 320 wide: studio-range Y'CbCr with
+    the luma offset 1/15, the 2.2 power, then the framebuffer's encoding."""
+    y, cb, cr = (y / 255 - 1 / 15) * 1.1643, cb / 255 - 0.5, cr / 255 - 0.5
+    rgb = (y + 1.5958 * cr, y - 0.39173 * cb - 0.8129 * cr, y + 2.017 * cb)
+    return tuple(srgb_byte(max(v, 0.0) ** 2.2) for v in rgb)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,12 @@
 /* The demo scene, drawn as a game would: textured static meshes lit by the
  * light services under the brightness curve, a skinned mesh in mid-pose, a
- * water surface and its fog layer, the far-plane background, camera-facing
- * sprites, a line of 2-D text from the start-up font and a movie playing in
- * a corner. Included by test_module.c, whose helpers it uses; the data it
- * reads is written at build time by make_demo_data.py. Every quad faces the
- * camera (so its fog is even), and tests/integration/test_renderer.py works
- * out the colour of each element from where it is placed here. */
+ * pool with its water tint and reflection, a tinted water surface and a fog
+ * layer, the far-plane background, camera-facing sprites, a line of 2-D text
+ * from the start-up font and a movie playing in a corner. Included by
+ * test_module.c, whose helpers it uses; the data it reads is written at build
+ * time by make_demo_data.py. Every quad but the pool faces the camera (so its
+ * fog is even), and tests/integration/test_renderer.py works out the colour
+ * of each element from where it is placed here. */
 
 #define SLOT_SET_SHADER_ARRAYS 67
 #define SLOT_CAPTURE_SHADOW_MATRIX 60
@@ -88,12 +89,7 @@ static void demoSkinnedMesh(uint8_t* ctx) {
     for (int q = 0; q < 3; ++q)
         for (int i = 0; i < 4; ++i) {
             SkinVertex v;
-            memset(&v, 0, sizeof v);
-            corner(i, 1000, NULL, v.coord);
-            v.normal[0] = v.normal[1] = 127;
-            v.normal[2] = 255;
-            memcpy(v.joints, joints[q], 2);
-            memcpy(v.weights, weights[q], 2);
+            skinCorner(&v, i, joints[q], weights[q], 2);
             memcpy(blob + 8 + sizeof indices + 28 * (4 * q + i), &v, 28);
         }
     setJoint(meshJoints, 3, DEMO_BODY, 1.0f);
@@ -107,24 +103,40 @@ static void demoSkinnedMesh(uint8_t* ctx) {
     ((DestroyMeshFn)slot(ctx, SLOT_DESTROY_MESH))(mesh);
 }
 
-/* The far-plane background, layer 2 of the page slot (the sky colour). */
-static void demoBackground(uint8_t* ctx) {
-    StaticVertex bg[4];
-    memset(bg, 0, sizeof bg);
-    for (int i = 0; i < 4; ++i) {
-        float p[3];
-        corner(i, 30000, NULL, p);
-        bg[i].coord[0] = (int16_t)p[0], bg[i].coord[1] = (int16_t)p[1], bg[i].coord[2] = 10000;
-        bg[i].normal[3] = 2;
-    }
-    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(1, NULL, 0);
-    drawQuadMesh(ctx, bg, 1, 20);
-}
-
 static const float DEMO_WATER[3] = {-2000, 1000, 3000}, DEMO_WATER_FOG[3] = {2000, 3000, 9000};
+
+/* A pool below the camera: a level quad of water whose texture coordinates
+ * 0..8 take the noise volume's ripples across it once. Its reflection colours,
+ * by the direction a reflected ray leaves in: right, left, down, up, away, and
+ * (the alphas of the first three) towards the camera. */
+static const float DEMO_POOL_Y = 1000, DEMO_POOL_X = 600, DEMO_POOL_NEAR = 1200, DEMO_POOL_FAR = 2000;
+static const uint8_t DEMO_POOL_COLOURS[5][4] = {
+    {170, 80, 30, 30}, {30, 130, 60, 60}, {140, 20, 140, 90}, {70, 90, 120, 0}, {100, 90, 70, 0}};
+
+static void demoPool(uint8_t* ctx) {
+    static const float xs[4] = {-1, 1, 1, -1};
+    WaterVertex v[4];
+    memset(v, 0, sizeof v);
+    for (int i = 0; i < 4; ++i) {
+        v[i].coord[0] = xs[i] * DEMO_POOL_X;
+        v[i].coord[1] = DEMO_POOL_Y;
+        v[i].coord[2] = i < 2 ? DEMO_POOL_NEAR : DEMO_POOL_FAR;
+        v[i].texCoord[0] = xs[i] > 0 ? 8 : 0;
+        v[i].texCoord[1] = i < 2 ? 0 : 8;
+        memcpy(v[i].colours, DEMO_POOL_COLOURS, sizeof v[i].colours);
+    }
+    /* Its upper side is the front: corners clockwise on the screen. First the
+     * tint of what lies under the water (blend 4 multiplies), then the
+     * reflection on top (its alpha is 0, so blend 1 adds it). */
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(57, NULL, 4);
+    drawQuadMeshIndices(ctx, v, 3, 40, 6, 6);
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(56, NULL, 1);
+    drawQuadMeshIndices(ctx, v, 3, 40, 6, 6);
+}
 
 static void demoWater(uint8_t* ctx) {
     const float white[4] = {1, 1, 1, 1}, orange[4] = {1.0f, 0.5f, 0.25f, 1};
+    demoPool(ctx);
     waterQuad(ctx, 57, DEMO_WATER, 300);
     ((FloatsFn)slot(ctx, SLOT_SET_SHADER_COLOR))(orange);
     ((SetIntFn)slot(ctx, SLOT_SET_SHADER_SCALAR))(5000); /* water level below the camera */
@@ -163,15 +175,9 @@ static void demoText(uint8_t* ctx, float x, float y) {
 /* One frame of the scene; the movie, while it plays, in the bottom-right
  * third of the window. */
 static void demoFrame(uint8_t* ctx, int w, int h, int moviePlaying) {
-    const int32_t identity[12] = {16384, 0, 0, 0, 0, 16384, 0, 0, 0, 0, 16384, 0};
     const float white[4] = {1, 1, 1, 1};
     int32_t brightness, demoBrightness = DEMO_BRIGHTNESS;
-    ((RectFn)slot(ctx, SLOT_SET_VIEWPORT))(0, 0, w, h);
-    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w, h);
-    ((SetIntFn)slot(ctx, SLOT_BEGIN_FRAME))(3);
-    ((PerspectiveFn)slot(ctx, SLOT_SET_PERSPECTIVE))(1.0f, w, h, 1.0f, 100000.0f);
-    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(identity);
-    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
+    beginPerspectiveFrame(ctx, w, h, 100000.0f);
     /* A defined shadow matrix: the static program looks the room's shadow up
      * even where the light it shadows is 0. */
     ((SetIntFn)slot(ctx, SLOT_CAPTURE_SHADOW_MATRIX))(0);
@@ -186,7 +192,7 @@ static void demoFrame(uint8_t* ctx, int w, int h, int moviePlaying) {
     ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(55, NULL, 0);
     for (int q = 0; q < 2; ++q) demoStaticQuad(ctx, DEMO_STATIC[q], 800);
     memcpy(ctx + SETTINGS_OFFSET + SETTINGS_BRIGHTNESS, &brightness, 4);
-    demoBackground(ctx);
+    drawBackground(ctx, 2); /* the sky colour */
     demoWater(ctx);
     drawSprites(ctx, (const float[2]){300, 450});
 
@@ -202,7 +208,7 @@ static void demoFrame(uint8_t* ctx, int w, int h, int moviePlaying) {
 
 /* The scene for DEMO_FRAMES frames with the movie playing, the first game
  * showing the classic movie and the others the Theora one. With VESK_HOLD
- * set the first game's last frame stays until the test says so. */
+ * set the last frame of the first two games stays until the test says so. */
 __attribute__((unused)) static void demoScene(uint8_t* ctx) {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
@@ -232,8 +238,8 @@ __attribute__((unused)) static void demoScene(uint8_t* ctx) {
     ((VoidFn)slot(ctx, SLOT_CLOSE_MOVIE))();
     /* The presentation as it was: the demo's sounds follow it. */
     setHdMode(ctx, (flags & FLAG_HD_MODE) != 0);
-    if (getenv("VESK_HOLD") && GAME_INDEX == 0) {
-        logLine("presented");
+    if (getenv("VESK_HOLD") && GAME_INDEX < 2) {
+        logLine("presented module=%d", GAME_INDEX);
         waitForTest(ctx);
     }
 }

@@ -34,6 +34,19 @@ BLOCK_GLYPH = 127
 # (Y, Cb, Cr), the same in every frame.
 MOVIE_W, MOVIE_H, MOVIE_FRAMES = 320, 240, 120
 MOVIE_LEFT, MOVIE_RIGHT = (150, 90, 170), (110, 170, 100)
+# The Theora movie: not 320 wide, so it is shown as a studio-range picture;
+# four flat quadrants (Y, Cb, Cr), top row first, the same in every frame.
+THEORA_W, THEORA_H, THEORA_RATE, THEORA_SECONDS = 480, 256, 15, 4
+THEORA_QUADRANTS = (((120, 100, 170), (90, 160, 110)), ((160, 140, 90), (60, 120, 140)))
+NOISE_SIZE = 128
+
+
+def noise_volume():
+    """Ripples in x and y, the same in every layer: bytes x + 128 y + 128^2 z."""
+    x = np.arange(NOISE_SIZE)
+    field = 128 + 60 * np.sin(2 * np.pi * x / 32)[None, :] + 50 * np.sin(2 * np.pi * x / 64)[:, None]
+    layer = np.rint(field).astype(np.uint8)
+    return np.broadcast_to(layer, (NOISE_SIZE,) * 3).tobytes()
 
 
 def checker_page(size=512, levels=6):
@@ -78,9 +91,19 @@ def classic_movie(path):
 
 
 def theora_movie(path):
+    """Raw 4:2:0 frames through ffmpeg's Theora encoder, which keeps flat
+    blocks as they are."""
+    w, h = THEORA_W, THEORA_H
+    luma, chroma = np.zeros((h, w), np.uint8), np.zeros((2, h // 2, w // 2), np.uint8)
+    for r, row in enumerate(THEORA_QUADRANTS):
+        for c, (y, cb, cr) in enumerate(row):
+            luma[r * h // 2:(r + 1) * h // 2, c * w // 2:(c + 1) * w // 2] = y
+            chroma[:, r * h // 4:(r + 1) * h // 4, c * w // 4:(c + 1) * w // 4] = np.array([cb, cr])[:, None, None]
+    frame = luma.tobytes() + chroma.tobytes()
     path.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=15:duration=4",
-                    "-pix_fmt", "yuv420p", "-c:v", "libtheora", str(path)], check=True)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{w}x{h}",
+                    "-r", str(THEORA_RATE), "-i", "-", "-c:v", "libtheora", "-q:v", "10", str(path)],
+                   input=frame * (THEORA_RATE * THEORA_SECONDS), check=True)
 
 
 def main(root):
@@ -88,7 +111,7 @@ def main(root):
     files = {
         "1\\TEX\\WHITE.DDS": bc7_file(512, 512, 6, [(254, 254, 254, 254)] * 6),
         f"1\\TEX\\{PAGE_NUMBER}.DDS": checker_page(),
-        "1\\DATA\\NOISE.RAW": np.random.default_rng(21).integers(0, 256, 128 ** 3, dtype=np.uint8).tobytes(),
+        "1\\DATA\\NOISE.RAW": noise_volume(),
     }
     font = plain32_file(font_page()[..., [2, 1, 0, 3]].copy(), bgra=True)
     for game in "123":

@@ -769,6 +769,18 @@ static void drawSprites(uint8_t* ctx, const float xs[2]) {
     drawBothWindings(ctx, v, 2);
 }
 
+/* Begins a frame over the whole w x h window, clearing colour and depth,
+ * with the perspective projection to `farPlane` and the camera at the origin. */
+static void beginPerspectiveFrame(uint8_t* ctx, int w, int h, float farPlane) {
+    const int32_t identity[12] = {16384, 0, 0, 0, 0, 16384, 0, 0, 0, 0, 16384, 0};
+    ((RectFn)slot(ctx, SLOT_SET_VIEWPORT))(0, 0, w, h);
+    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w, h);
+    ((SetIntFn)slot(ctx, SLOT_BEGIN_FRAME))(3);
+    ((PerspectiveFn)slot(ctx, SLOT_SET_PERSPECTIVE))(1.0f, w, h, 1.0f, farPlane);
+    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(identity);
+    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
+}
+
 /* Polygons through the whole matrix chain, a mesh, culling and the scissor,
  * then one present. The test computes where each lands from the projection
  * formulas; the pixels it asks for are logged before the present. */
@@ -778,12 +790,7 @@ __attribute__((unused)) static void drawScene(uint8_t* ctx) {
     int w = vp[2], h = vp[3];
     logLine("size %d %d", w, h);
     const int32_t identity[12] = {16384, 0, 0, 0, 0, 16384, 0, 0, 0, 0, 16384, 0};
-    ((RectFn)slot(ctx, SLOT_SET_VIEWPORT))(0, 0, w, h);
-    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w, h);
-    ((SetIntFn)slot(ctx, SLOT_BEGIN_FRAME))(3);
-    ((PerspectiveFn)slot(ctx, SLOT_SET_PERSPECTIVE))(1.0f, w, h, 1.0f, 10000.0f);
-    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(identity);
-    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
+    beginPerspectiveFrame(ctx, w, h, 10000.0f);
     ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(62, NULL, 0);
 
     static const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255},
@@ -882,8 +889,10 @@ static void corner(int i, float s, const float* c, float out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = r[k][0] * local[0] + r[k][1] * local[1] + c[k];
 }
 
-/* One quad as a mesh with 32-bit indices, drawn with both windings. */
-static void drawQuadMesh(uint8_t* ctx, const void* vertices, int format, int stride) {
+/* One quad as a mesh with 32-bit indices: its first 6 indices wind the
+ * corners in their order, the last 6 the other way. Draws `count` from `first`. */
+static void drawQuadMeshIndices(uint8_t* ctx, const void* vertices, int format, int stride, uint32_t first,
+                                uint32_t count) {
     static const uint32_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
     uint8_t blob[8 + sizeof indices + 4 * 40];
     const int32_t counts[2] = {12, 4};
@@ -891,21 +900,43 @@ static void drawQuadMesh(uint8_t* ctx, const void* vertices, int format, int str
     memcpy(blob + 8, indices, sizeof indices);
     memcpy(blob + 8 + sizeof indices, vertices, 4 * (size_t)stride);
     void* mesh = ((CreateMeshFn)slot(ctx, SLOT_CREATE_MESH))(blob, format, 4);
-    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(mesh, 0, 12);
+    ((DrawFn)slot(ctx, SLOT_DRAW_INDEXED))(mesh, first, count);
     ((DestroyMeshFn)slot(ctx, SLOT_DESTROY_MESH))(mesh);
+}
+
+/* One quad, drawn with both windings. */
+static void drawQuadMesh(uint8_t* ctx, const void* vertices, int format, int stride) {
+    drawQuadMeshIndices(ctx, vertices, format, stride, 0, 12);
+}
+
+/* The far-plane background: a quad across the view, sampling `layer` of the page slot. */
+static void drawBackground(uint8_t* ctx, int layer) {
+    StaticVertex bg[4];
+    memset(bg, 0, sizeof bg);
+    for (int i = 0; i < 4; ++i) {
+        float p[3];
+        corner(i, 30000, NULL, p);
+        bg[i].coord[0] = (int16_t)p[0], bg[i].coord[1] = (int16_t)p[1], bg[i].coord[2] = 10000;
+        bg[i].normal[3] = (uint8_t)layer;
+    }
+    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(1, NULL, 0);
+    drawQuadMesh(ctx, bg, 1, 20);
+}
+
+/* Corner i of a camera-facing skinned quad of half-size 1000 hung on n joints. */
+static void skinCorner(SkinVertex* v, int i, const uint8_t* joints, const uint8_t* weights, size_t n) {
+    memset(v, 0, sizeof *v);
+    corner(i, 1000, NULL, v->coord);
+    v->normal[0] = v->normal[1] = 127;
+    v->normal[2] = 255;
+    memcpy(v->joints, joints, n);
+    memcpy(v->weights, weights, n);
 }
 
 /* A skinned quad hung on up to three joints with the given weight bytes. */
 static void skinnedQuad(uint8_t* ctx, int program, const uint8_t joints[3], const uint8_t weights[3]) {
     SkinVertex v[4];
-    memset(v, 0, sizeof v);
-    for (int i = 0; i < 4; ++i) {
-        corner(i, 1000, NULL, v[i].coord);
-        v[i].normal[0] = v[i].normal[1] = 127;
-        v[i].normal[2] = 255;
-        memcpy(v[i].joints, joints, 3);
-        memcpy(v[i].weights, weights, 3);
-    }
+    for (int i = 0; i < 4; ++i) skinCorner(&v[i], i, joints, weights, 3);
     int format = program == 29 ? 4 : 2;
     ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(program, NULL, 0);
     if (format == 4) {
@@ -979,16 +1010,10 @@ __attribute__((unused)) static void meshScenario(uint8_t* ctx) {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     int w = vp[2], h = vp[3];
-    const int32_t identity[12] = {16384, 0, 0, 0, 0, 16384, 0, 0, 0, 0, 16384, 0};
     const float clear[4] = {0.2f, 0.4f, 0.6f, 1.0f}, white[4] = {1, 1, 1, 1}, orange[4] = {1.0f, 0.5f, 0.25f, 1};
     setHdMode(ctx, 1);
-    ((RectFn)slot(ctx, SLOT_SET_VIEWPORT))(0, 0, w, h);
-    ((RectFn)slot(ctx, SLOT_SET_SCISSOR))(0, 0, w, h);
     ((FloatsFn)slot(ctx, SLOT_SET_CLEAR_COLOR))(clear);
-    ((SetIntFn)slot(ctx, SLOT_BEGIN_FRAME))(3);
-    ((PerspectiveFn)slot(ctx, SLOT_SET_PERSPECTIVE))(1.0f, w, h, 1.0f, 100000.0f);
-    ((MatrixFn)slot(ctx, SLOT_SET_VIEW_MATRIX))(identity); /* camera at y 0 */
-    ((MatrixFn)slot(ctx, SLOT_SET_MODEL_MATRIX))(identity);
+    beginPerspectiveFrame(ctx, w, h, 100000.0f); /* camera at y 0 */
     ((SetIntFn)slot(ctx, SLOT_SET_SHADER_SCALAR))(0);
     ((FloatsFn)slot(ctx, SLOT_SET_SHADER_COLOR))(white);
     /* The page slot's layer 0, which the skinned quads and the background sample. */
@@ -1013,15 +1038,7 @@ __attribute__((unused)) static void meshScenario(uint8_t* ctx) {
 
     /* The background on the far plane fills only what is still clear. The water
      * surfaces after it: they write no depth. */
-    StaticVertex bg[4];
-    memset(bg, 0, sizeof bg);
-    for (int i = 0; i < 4; ++i) {
-        float p[3];
-        corner(i, 30000, NULL, p);
-        bg[i].coord[0] = (int16_t)p[0], bg[i].coord[1] = (int16_t)p[1], bg[i].coord[2] = 10000;
-    }
-    ((SelectFn)slot(ctx, SLOT_SELECT_DRAW_MODE))(1, NULL, 0);
-    drawQuadMesh(ctx, bg, 1, 20);
+    drawBackground(ctx, 0);
     /* Water surfaces: tint by distance, then the fog layer above and below the water. */
     const float close[3] = {-2000, 1000, 3000}, deep[3] = {-12000, 3000, 9000}, above[3] = {6000, 3000, 9000},
                 below[3] = {0, 0, 9000};
