@@ -158,39 +158,28 @@ struct DequantTable {
     }
 };
 
-[[gnu::always_inline]] inline void refill(MdecBitReader* r) {
-    const size_t words = r->sizeBits / 16;
-    while (r->cacheBits <= 48) {
-        uint64_t word = 0;
-        if (r->nextWord < words) word = uint64_t(r->data[2 * r->nextWord]) | uint64_t(r->data[2 * r->nextWord + 1]) << 8;
-        r->cache |= word << (48 - r->cacheBits);
-        r->cacheBits += 16;
-        ++r->nextWord;
+// MdecBitReader, for reading codes one at a time: bit by bit, as plain as
+// can be. The next 32 bits, not consumed, with zero bits past the data.
+uint32_t peek32(const MdecBitReader* r) {
+    uint32_t v = 0;
+    for (size_t i = r->pos; i < r->pos + 32; ++i) {
+        uint32_t bit = 0;
+        if (i < r->sizeBits) {
+            const uint32_t word = uint32_t(r->data[i / 16 * 2]) | uint32_t(r->data[i / 16 * 2 + 1]) << 8;
+            bit = (word >> (15 - i % 16)) & 1;
+        }
+        v = v << 1 | bit;
     }
+    return v;
 }
 
-// The next 32 bits, not consumed.
-inline uint32_t peek32(MdecBitReader* r) {
-    if (r->cacheBits < 32) refill(r);
-    return uint32_t(r->cache >> 32);
-}
-
-// n <= 32, after a peek. pos and overrun follow from the words loaded and
-// the bits left (see syncPosition), so the hot path keeps only the cache.
-inline void skipBits(MdecBitReader* r, int32_t n) {
-    r->cache <<= n;
-    r->cacheBits -= n;
-}
-
-inline size_t consumedBits(const MdecBitReader* r) { return r->nextWord * 16 - size_t(r->cacheBits); }
-
-inline void syncPosition(MdecBitReader* r) {
-    r->pos = consumedBits(r);
+void skipBits(MdecBitReader* r, int32_t n) {
+    r->pos += size_t(n);
     if (r->pos > r->sizeBits) r->overrun = true;
 }
 
 // 1 <= n <= 32.
-inline uint32_t takeBits(MdecBitReader* r, int32_t n) {
+uint32_t takeBits(MdecBitReader* r, int32_t n) {
     uint32_t v = peek32(r) >> (32 - n);
     skipBits(r, n);
     return v;
@@ -437,7 +426,7 @@ const uint32_t* mdecDequant() {
 }
 
 void initMdecBitReader(MdecBitReader* reader, const uint8_t* data, size_t size) {
-    *reader = {data, size / 2 * 16, 0, false, 0, 0, 0};
+    *reader = {data, size / 2 * 16, 0, false};
 }
 
 uint32_t readMdecBits(MdecBitReader* reader, int32_t count) {
@@ -447,20 +436,16 @@ uint32_t readMdecBits(MdecBitReader* reader, int32_t count) {
         value = value << n | takeBits(reader, n);
         count -= n;
     }
-    syncPosition(reader);
     return value;
 }
 
 int32_t readDcDifferential(MdecBitReader* reader, int32_t size) {
-    int32_t value = dcDifferential(reader, size);
-    syncPosition(reader);
-    return value;
+    return dcDifferential(reader, size);
 }
 
 bool readAcCode(MdecBitReader* reader, int32_t* run, int32_t* level) {
     const AcStep step = acStep(peek32(reader));
     skipBits(reader, step.length);
-    syncPosition(reader);
     if (step.runPlus1 == 0) {
         if (step.length == 0) *run = -1;
         return false;
