@@ -118,14 +118,17 @@ struct AcStep {
     int32_t length;
 };
 
-// The code at the top of v, the next 32 bits.
+// The code at the top of v, the next 32 bits. Both look-ups are made and
+// the right one, like the escape, selected by mask: long codes and escapes
+// are too frequent in dense streams for a branch.
 [[gnu::always_inline]] inline AcStep acStep(uint32_t v) {
-    const uint32_t e = v < (1u << (32 - LONG_CODE_ZEROS))
-                           ? AC_CODE_TABLES.longCodes[(v >> (32 - LONG_CODE_ZEROS - LONG_CODE_BITS)) & ((1u << LONG_CODE_BITS) - 1)]
-                           : AC_CODE_TABLES.shortCodes[v >> (32 - SHORT_CODE_BITS)];
+    const uint32_t longCode =
+        AC_CODE_TABLES.longCodes[(v >> (32 - LONG_CODE_ZEROS - LONG_CODE_BITS)) & ((1u << LONG_CODE_BITS) - 1)];
+    const uint32_t shortCode = AC_CODE_TABLES.shortCodes[v >> (32 - SHORT_CODE_BITS)];
+    const uint32_t isLong = 0u - uint32_t(v < (1u << (32 - LONG_CODE_ZEROS)));
+    const uint32_t e = (longCode & isLong) | (shortCode & ~isLong);
     int32_t runPlus1 = int32_t((e >> 8) & 0xFF), level = int32_t(e) >> 16;
-    // The escape: a 6-bit run and a 10-bit level follow the prefix. Selected
-    // by mask: escapes are too frequent in dense streams for a branch.
+    // The escape: a 6-bit run and a 10-bit level follow the prefix.
     const int32_t escape = -int32_t(runPlus1 == int32_t(ESCAPE_RUN));
     runPlus1 ^= (runPlus1 ^ int32_t(((v >> 20) & 63) + 1)) & escape;
     level ^= (level ^ (int32_t(v << 12) >> 22)) & escape;
