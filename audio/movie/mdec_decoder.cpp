@@ -506,7 +506,12 @@ void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t 
     for (int32_t c = 0; c < columns; ++c) {
         for (int32_t r = 0; r < rows; ++r) {
             for (int32_t k = 0; k < 6; ++k) {
-                std::memset(block, 0, sizeof block);
+                // Two stores a step: gcc makes a plain clearing loop or
+                // memset a string store, slow to start for so few bytes.
+                for (int32_t i = 0; i < 16; i += 2) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(block) + i, _mm_setzero_si128());
+                    _mm_store_si128(reinterpret_cast<__m128i*>(block) + i + 1, _mm_setzero_si128());
+                }
                 refill(&reader);
                 uint32_t dc;
                 if (version == 2) {
