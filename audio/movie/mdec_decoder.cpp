@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
 
 namespace vesk {
 
@@ -60,80 +63,77 @@ constexpr AcCode AC_CODES[] = {
     {"0000000000011011", 31, 1},
 };
 
-constexpr int32_t MAX_ZEROS = 11;
-constexpr int32_t ESCAPE_ZEROS = 5;
-
-// For each count of leading zeros, the codes indexed by the bits after the
-// first 1, padded to that group's longest suffix.
-struct AcEntry {
-    uint8_t run;
-    uint8_t level;
-    uint8_t length;  // of the whole code with its zeros and sign; 0: no code here
-};
-
-struct AcTables {
-    int32_t suffixBits[MAX_ZEROS + 1] = {};
-    AcEntry entries[MAX_ZEROS + 1][32] = {};
-
-    AcTables() {
-        for (const AcCode& code : AC_CODES) {
-            int32_t zeros = int32_t(std::strchr(code.bits, '1') - code.bits);
-            int32_t length = int32_t(std::strlen(code.bits)) - zeros - 1;
-            if (length > suffixBits[zeros]) suffixBits[zeros] = length;
-        }
-        for (const AcCode& code : AC_CODES) {
-            int32_t zeros = int32_t(std::strchr(code.bits, '1') - code.bits);
-            const char* suffix = code.bits + zeros + 1;
-            int32_t length = int32_t(std::strlen(suffix));
-            uint32_t value = 0;
-            for (int32_t i = 0; i < length; ++i) value = value << 1 | uint32_t(suffix[i] - '0');
-            int32_t pad = suffixBits[zeros] - length;
-            for (uint32_t tail = 0; tail < (1u << pad); ++tail) {
-                entries[zeros][value << pad | tail] = {code.run, code.level, uint8_t(zeros + 1 + length + 1)};
-            }
-        }
-    }
-};
-
-const AcTables AC_TABLES;
-
-// The codes of at most 12 bits with their sign (the end of block among
-// them), and the escape's 6-bit prefix, resolved from the next 12 bits in one
-// look-up: nearly every code in a frame.
+// Every code resolved by at most two look-ups and no branch: codes whose
+// first 7 bits are not all zero (at most 12 bits with the sign; the end of
+// block and the escape's 6-bit prefix among them) by the next 12 bits, the
+// longer ones (at most 17 bits) by the 10 bits after those 7 zeros. A packed
+// entry: length, then run + 1 (0: end of block or no such code;
+// ESCAPE_RUN: the escape), then the signed level.
 constexpr int32_t SHORT_CODE_BITS = 12;
-constexpr uint8_t ESCAPE_RUN = 255;
+constexpr int32_t LONG_CODE_ZEROS = 7;
+constexpr int32_t LONG_CODE_BITS = 10;
+constexpr uint32_t ESCAPE_RUN = 255;
+constexpr int32_t ESCAPE_BITS = 22;
 
-struct ShortAcCode {
-    int8_t level;    // signed; 0 for the end of block and the escape
-    uint8_t run;     // ESCAPE_RUN for the escape's prefix
-    uint8_t length;  // 0: longer code, or none
-};
+struct AcCodeTables {
+    uint32_t shortCodes[1 << SHORT_CODE_BITS] = {};
+    uint32_t longCodes[1 << LONG_CODE_BITS] = {};
 
-struct ShortAcTable {
-    ShortAcCode entries[1 << SHORT_CODE_BITS] = {};
-
-    void put(uint32_t bits, int32_t length, uint8_t run, int8_t level) {
-        for (uint32_t tail = 0; tail < (1u << (SHORT_CODE_BITS - length)); ++tail)
-            entries[bits << (SHORT_CODE_BITS - length) | tail] = {level, run, uint8_t(length)};
+    static uint32_t entry(int32_t length, uint32_t runPlus1, int32_t level) {
+        return uint32_t(length) | runPlus1 << 8 | uint32_t(uint16_t(int16_t(level))) << 16;
     }
 
-    ShortAcTable() {
-        put(0b10, 2, 0, 0);
-        put(0b110, 3, 0, 1);
-        put(0b111, 3, 0, -1);
-        put(0b000001, 6, ESCAPE_RUN, 0);
+    // bits: the whole code, length bits long, with its sign.
+    void put(uint32_t bits, int32_t length, uint32_t value) {
+        if (length <= SHORT_CODE_BITS) {
+            for (uint32_t tail = 0; tail < (1u << (SHORT_CODE_BITS - length)); ++tail)
+                shortCodes[bits << (SHORT_CODE_BITS - length) | tail] = value;
+            return;
+        }
+        const int32_t rest = length - LONG_CODE_ZEROS;
+        for (uint32_t tail = 0; tail < (1u << (LONG_CODE_BITS - rest)); ++tail)
+            longCodes[bits << (LONG_CODE_BITS - rest) | tail] = value;
+    }
+
+    AcCodeTables() {
+        put(0b10, 2, entry(2, 0, 0));
+        put(0b110, 3, entry(3, 1, 1));
+        put(0b111, 3, entry(3, 1, -1));
+        put(0b000001, 6, entry(ESCAPE_BITS, ESCAPE_RUN, 0));
         for (const AcCode& code : AC_CODES) {
-            int32_t length = int32_t(std::strlen(code.bits));
-            if (length + 1 > SHORT_CODE_BITS) continue;
+            const int32_t length = int32_t(std::strlen(code.bits)) + 1;
             uint32_t value = 0;
-            for (int32_t i = 0; i < length; ++i) value = value << 1 | uint32_t(code.bits[i] - '0');
-            put(value << 1, length + 1, code.run, int8_t(code.level));
-            put(value << 1 | 1, length + 1, code.run, int8_t(-int32_t(code.level)));
+            for (const char* b = code.bits; *b; ++b) value = value << 1 | uint32_t(*b - '0');
+            put(value << 1, length, entry(length, code.run + 1u, code.level));
+            put(value << 1 | 1, length, entry(length, code.run + 1u, -int32_t(code.level)));
         }
     }
 };
 
-const ShortAcTable SHORT_AC_CODES;
+const AcCodeTables AC_CODE_TABLES;
+
+struct AcStep {
+    int32_t runPlus1;  // 0: end of block, or no such code when length is 0
+    int32_t level;
+    int32_t length;
+};
+
+// The code at the top of v, the next 32 bits. Both look-ups are made and
+// the right one, like the escape, selected by mask: long codes and escapes
+// are too frequent in dense streams for a branch.
+[[gnu::always_inline]] inline AcStep acStep(uint32_t v) {
+    const uint32_t longCode =
+        AC_CODE_TABLES.longCodes[(v >> (32 - LONG_CODE_ZEROS - LONG_CODE_BITS)) & ((1u << LONG_CODE_BITS) - 1)];
+    const uint32_t shortCode = AC_CODE_TABLES.shortCodes[v >> (32 - SHORT_CODE_BITS)];
+    const uint32_t isLong = 0u - uint32_t(v < (1u << (32 - LONG_CODE_ZEROS)));
+    const uint32_t e = (longCode & isLong) | (shortCode & ~isLong);
+    int32_t runPlus1 = int32_t((e >> 8) & 0xFF), level = int32_t(e) >> 16;
+    // The escape: a 6-bit run and a 10-bit level follow the prefix.
+    const int32_t escape = -int32_t(runPlus1 == int32_t(ESCAPE_RUN));
+    runPlus1 ^= (runPlus1 ^ int32_t(((v >> 20) & 63) + 1)) & escape;
+    level ^= (level ^ (int32_t(v << 12) >> 22)) & escape;
+    return {runPlus1, level, int32_t(e & 0xFF)};
+}
 
 constexpr uint8_t MDEC_QUANT_MATRIX[64] = {
     2,  16, 19, 22, 26, 27, 29, 34,  //
@@ -161,98 +161,89 @@ struct DequantTable {
     }
 };
 
-[[gnu::always_inline]] inline void refill(MdecBitReader* r) {
-    const size_t words = r->sizeBits / 16;
-    while (r->cacheBits <= 48) {
-        uint64_t word = 0;
-        if (r->nextWord < words) word = uint64_t(r->data[2 * r->nextWord]) | uint64_t(r->data[2 * r->nextWord + 1]) << 8;
-        r->cache |= word << (48 - r->cacheBits);
-        r->cacheBits += 16;
-        ++r->nextWord;
+// MdecBitReader, for reading codes one at a time: bit by bit, as plain as
+// can be. The next 32 bits, not consumed, with zero bits past the data.
+uint32_t peek32(const MdecBitReader* r) {
+    uint32_t v = 0;
+    for (size_t i = r->pos; i < r->pos + 32; ++i) {
+        uint32_t bit = 0;
+        if (i < r->sizeBits) {
+            const uint32_t word = uint32_t(r->data[i / 16 * 2]) | uint32_t(r->data[i / 16 * 2 + 1]) << 8;
+            bit = (word >> (15 - i % 16)) & 1;
+        }
+        v = v << 1 | bit;
     }
+    return v;
 }
 
-// The next 32 bits, not consumed.
-inline uint32_t peek32(MdecBitReader* r) {
-    if (r->cacheBits < 32) refill(r);
-    return uint32_t(r->cache >> 32);
-}
-
-// n <= 32, after a peek. pos and overrun follow from the words loaded and
-// the bits left (see syncPosition), so the hot path keeps only the cache.
-inline void skipBits(MdecBitReader* r, int32_t n) {
-    r->cache <<= n;
-    r->cacheBits -= n;
-}
-
-inline size_t consumedBits(const MdecBitReader* r) { return r->nextWord * 16 - size_t(r->cacheBits); }
-
-inline void syncPosition(MdecBitReader* r) {
-    r->pos = consumedBits(r);
+void skipBits(MdecBitReader* r, int32_t n) {
+    r->pos += size_t(n);
     if (r->pos > r->sizeBits) r->overrun = true;
 }
 
 // 1 <= n <= 32.
-inline uint32_t takeBits(MdecBitReader* r, int32_t n) {
+uint32_t takeBits(MdecBitReader* r, int32_t n) {
     uint32_t v = peek32(r) >> (32 - n);
     skipBits(r, n);
     return v;
 }
 
-inline int32_t dcDifferential(MdecBitReader* r, int32_t size) {
+// The decoder's own reader: the frame's words copied with each word's bytes
+// swapped and zeros after them, so the next 64 bits are one load and a byte
+// swap, with no test for the end of the data on the way.
+struct StreamBits {
+    const uint8_t* start;
+    const uint8_t* next;  // the first word not yet counted in bits
+    uint64_t cache;       // the next bits, most significant first
+    int32_t bits;         // how many at the top of cache are counted; at most 63
+};
+
+// Zero bytes after the copied words. A block starts within the data, and a
+// block reading zeros stops at its first AC code, so at most two reads of
+// at most 26 bits each go past the data: with the 63 bits a refill looks
+// ahead, the loads stay within 24 bytes of its end.
+constexpr size_t STREAM_PADDING = 64;
+
+// Loads as many whole words as fit beside the bits held: 48 or more after.
+// The bits below the counted ones are the next word's, so loading that word
+// again puts the same bits in the same place.
+[[gnu::always_inline]] inline void refill(StreamBits* s) {
+    uint64_t word;
+    std::memcpy(&word, s->next, sizeof word);
+    s->cache |= __builtin_bswap64(word) >> s->bits;
+    const int32_t words = (63 - s->bits) >> 4;
+    s->next += 2 * words;
+    s->bits += 16 * words;
+}
+
+[[gnu::always_inline]] inline uint32_t peek32(StreamBits* s) { return uint32_t(s->cache >> 32); }
+
+[[gnu::always_inline]] inline void skipBits(StreamBits* s, int32_t n) {
+    s->cache <<= n;
+    s->bits -= n;
+}
+
+// 1 <= n <= 32, with n bits held.
+[[gnu::always_inline]] inline uint32_t takeBits(StreamBits* s, int32_t n) {
+    uint32_t v = peek32(s) >> (32 - n);
+    skipBits(s, n);
+    return v;
+}
+
+inline size_t consumedBits(const StreamBits* s) { return size_t(s->next - s->start) * 8 - size_t(s->bits); }
+
+template <typename Reader>
+inline int32_t dcDifferential(Reader* r, int32_t size) {
     uint32_t bits = takeBits(r, size);
     uint32_t v = bits & ((1u << (size - 1)) - 1);
     if (bits >> (size - 1)) return int32_t((1u << (size - 1)) + v);
     return int32_t(v - (1u << size) + 1);
 }
 
-inline bool acCode(MdecBitReader* r, int32_t* run, int32_t* level) {
-    uint32_t v = peek32(r);
-    const ShortAcCode& quick = SHORT_AC_CODES.entries[v >> (32 - SHORT_CODE_BITS)];
-    if (quick.length) {
-        if (quick.level != 0) {
-            skipBits(r, quick.length);
-            *run = quick.run;
-            *level = quick.level;
-            return true;
-        }
-        if (quick.run != ESCAPE_RUN) {  // 10: end of block
-            skipBits(r, 2);
-            return false;
-        }
-        uint32_t bits = (v >> (32 - 22)) & 0xFFFF;
-        skipBits(r, 22);
-        *run = int32_t(bits >> 10);
-        *level = int32_t(bits << 22) >> 22;
-        return true;
-    }
-    const int32_t zeros = std::countl_zero(v);
-    if (zeros > MAX_ZEROS) {
-        skipBits(r, MAX_ZEROS + 1);
-        *run = -1;
-        return false;
-    }
-    if (zeros == ESCAPE_ZEROS) {
-        uint32_t bits = (v >> (32 - 22)) & 0xFFFF;
-        skipBits(r, 22);
-        *run = int32_t(bits >> 10);
-        *level = int32_t(bits << 22) >> 22;
-        return true;
-    }
-    const AcEntry& entry = AC_TABLES.entries[zeros][(v << (zeros + 1)) >> (32 - AC_TABLES.suffixBits[zeros])];
-    if (entry.length == 0) {  // no such code
-        *run = -1;
-        return false;
-    }
-    *run = entry.run;
-    *level = (v >> (32 - entry.length)) & 1 ? -int32_t(entry.level) : int32_t(entry.level);
-    skipBits(r, entry.length);
-    return true;
-}
-
 // Reads a DC size code: the luma table when luma, else the chroma one. -1 when
 // the run of ones would need a size no DC can have.
-int32_t readDcSize(MdecBitReader* r, bool luma) {
+template <typename Reader>
+int32_t readDcSize(Reader* r, bool luma) {
     const uint32_t v = peek32(r);
     const int32_t ones = std::countl_one(v);
     if (ones == 0) {  // 00, 01
@@ -275,137 +266,151 @@ int32_t readDcSize(MdecBitReader* r, bool luma) {
     return luma ? ones + 2 : ones + 1;
 }
 
+// The transform, four lanes to a vector. Unsigned 32-bit lanes are the
+// 32-bit two's complement arithmetic of the transform, wrapping included.
+// The low 32 bits of each lane's product with c (SSE2 multiplies only the
+// even lanes).
+[[gnu::always_inline]] inline __m128i mul32(__m128i a, uint32_t c) {
+    const __m128i k = _mm_set1_epi32(int32_t(c));
+    const __m128i even = _mm_mul_epu32(a, k);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), k);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+[[gnu::always_inline]] inline __m128i asr12(__m128i v) { return _mm_srai_epi32(v, 12); }
+
+// One 1-D AAN pass: x[k] holds element k of four lanes, and the results
+// replace them in order.
+[[gnu::always_inline]] inline void idctPass(__m128i x[8]) {
+    const __m128i t10 = _mm_add_epi32(x[0], x[4]), t11 = _mm_sub_epi32(x[0], x[4]), t13 = _mm_add_epi32(x[2], x[6]);
+    const __m128i t12 = _mm_sub_epi32(asr12(mul32(_mm_sub_epi32(x[2], x[6]), 5793)), t13);
+    const __m128i e0 = _mm_add_epi32(t10, t13), e3 = _mm_sub_epi32(t10, t13);
+    const __m128i e1 = _mm_add_epi32(t11, t12), e2 = _mm_sub_epi32(t11, t12);
+    const __m128i z13 = _mm_add_epi32(x[5], x[3]), z10 = _mm_sub_epi32(x[5], x[3]);
+    const __m128i z11 = _mm_add_epi32(x[1], x[7]), z12 = _mm_sub_epi32(x[1], x[7]);
+    const __m128i o7 = _mm_add_epi32(z11, z13);
+    const __m128i z5 = mul32(_mm_add_epi32(z10, z12), 7568);
+    const __m128i o6 = _mm_sub_epi32(asr12(_mm_sub_epi32(z5, mul32(z10, 10703))), o7);
+    const __m128i o5 = _mm_sub_epi32(asr12(mul32(_mm_sub_epi32(z11, z13), 5793)), o6);
+    const __m128i o4 = _mm_add_epi32(asr12(_mm_sub_epi32(mul32(z12, 4433), z5)), o5);
+    x[0] = _mm_add_epi32(e0, o7);
+    x[1] = _mm_add_epi32(e1, o6);
+    x[2] = _mm_add_epi32(e2, o5);
+    x[3] = _mm_sub_epi32(e3, o4);
+    x[4] = _mm_add_epi32(e3, o4);
+    x[5] = _mm_sub_epi32(e2, o5);
+    x[6] = _mm_sub_epi32(e1, o6);
+    x[7] = _mm_sub_epi32(e0, o7);
+}
+
+// Transposes the 4 x 4 lanes of a, b, c, d in place.
+[[gnu::always_inline]] inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+    const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab0, cd0);
+    b = _mm_unpackhi_epi64(ab0, cd0);
+    c = _mm_unpacklo_epi64(ab1, cd1);
+    d = _mm_unpackhi_epi64(ab1, cd1);
+}
+
+// Both passes. rows: how many leading coefficient rows may be non-zero.
+// out[g][c] holds output column c of rows 4g..4g+3, one row to a lane.
+[[gnu::always_inline]] inline void transformBlock(const int32_t* block, int32_t rows, __m128i out[2][8]) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(block);
+    if (rows <= 1) {
+        // Row 0 alone: the column pass leaves every row equal to it.
+        for (int32_t l = 0; l < 8; ++l) out[0][l] = _mm_set1_epi32(block[l]);
+        idctPass(out[0]);
+        for (int32_t c = 0; c < 8; ++c) out[1][c] = out[0][c];
+        return;
+    }
+    // The column pass, on columns 0..3 and 4..7; rows past the last
+    // non-zero one are zero, and the pass's terms they feed fold away.
+    __m128i columns[2][8];
+    for (int32_t h = 0; h < 2; ++h) {
+        __m128i* x = columns[h];
+        if (rows <= 4) {
+            for (int32_t k = 0; k < 4; ++k) x[k] = _mm_load_si128(in + 2 * k + h);
+            for (int32_t k = 4; k < 8; ++k) x[k] = _mm_setzero_si128();
+        } else {
+            for (int32_t k = 0; k < 8; ++k) x[k] = _mm_load_si128(in + 2 * k + h);
+        }
+        idctPass(x);
+    }
+    // columns[h][r] holds row r's elements 4h..4h+3; the row pass wants
+    // element l of rows 4g..4g+3 in out[g][l].
+    for (int32_t g = 0; g < 2; ++g) {
+        for (int32_t h = 0; h < 2; ++h) {
+            __m128i a = columns[h][4 * g], b = columns[h][4 * g + 1], c = columns[h][4 * g + 2], d = columns[h][4 * g + 3];
+            transpose4(a, b, c, d);
+            out[g][4 * h] = a;
+            out[g][4 * h + 1] = b;
+            out[g][4 * h + 2] = c;
+            out[g][4 * h + 3] = d;
+        }
+        idctPass(out[g]);
+    }
+}
+
+// Samples of a transformed block, row by row: (v + 512) >> 10 without
+// overflow (v = 1024q + r), plus 128, clamped to 0..255.
+[[gnu::always_inline]] inline void storeSamples(__m128i out[2][8], uint8_t* samples) {
+    const __m128i low = _mm_set1_epi32(1023), half = _mm_set1_epi32(512), zero = _mm_set1_epi32(128);
+    __m128i s[8];
+    for (int32_t c = 0; c < 8; ++c) {
+        __m128i words[2];
+        for (int32_t g = 0; g < 2; ++g) {
+            const __m128i v = out[g][c];
+            const __m128i rounded = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(v, low), half), 10);
+            words[g] = _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(v, 10), rounded), zero);
+        }
+        s[c] = _mm_packs_epi32(words[0], words[1]);  // column c, rows 0..7; saturating keeps the clamp
+    }
+    // Transpose the 8 x 8 words into rows.
+    const __m128i a0 = _mm_unpacklo_epi16(s[0], s[1]), a1 = _mm_unpackhi_epi16(s[0], s[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(s[2], s[3]), a3 = _mm_unpackhi_epi16(s[2], s[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(s[4], s[5]), a5 = _mm_unpackhi_epi16(s[4], s[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(s[6], s[7]), a7 = _mm_unpackhi_epi16(s[6], s[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    const __m128i row[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4), _mm_unpacklo_epi64(b1, b5),
+                            _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                            _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+    __m128i* dst = reinterpret_cast<__m128i*>(samples);
+    for (int32_t r = 0; r < 8; r += 2) _mm_store_si128(dst + r / 2, _mm_packus_epi16(row[r], row[r + 1]));
+}
+
 inline uint8_t sampleOf(int32_t v) {
-    // (v + 512) >> 10 without overflow: v = 1024q + r.
     int32_t s = (v >> 10) + (((v & 1023) + 512) >> 10) + 128;
     return uint8_t(s < 0 ? 0 : s > 255 ? 255 : s);
 }
 
-inline uint32_t asr12(uint32_t v) { return uint32_t(int32_t(v) >> 12); }
-
-// One 1-D AAN pass over eight vectors of eight lanes: element k of lane l is
-// in[k * 8 + l], and so in out. Unsigned arithmetic is the 32-bit two's
-// complement arithmetic of the transform, wrapping included.
-void idctPass(const int32_t* __restrict in, int32_t* __restrict out) {
-    for (int32_t l = 0; l < 8; ++l) {
-        uint32_t x0 = uint32_t(in[l]), x1 = uint32_t(in[8 + l]), x2 = uint32_t(in[16 + l]), x3 = uint32_t(in[24 + l]);
-        uint32_t x4 = uint32_t(in[32 + l]), x5 = uint32_t(in[40 + l]), x6 = uint32_t(in[48 + l]), x7 = uint32_t(in[56 + l]);
-        uint32_t t10 = x0 + x4, t11 = x0 - x4, t13 = x2 + x6;
-        uint32_t t12 = asr12((x2 - x6) * 5793u) - t13;
-        uint32_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-        uint32_t z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
-        uint32_t o7 = z11 + z13;
-        uint32_t z5 = (z10 + z12) * 7568u;
-        uint32_t o6 = asr12(z5 - z10 * 10703u) - o7;
-        uint32_t o5 = asr12((z11 - z13) * 5793u) - o6;
-        uint32_t o4 = asr12(z12 * 4433u - z5) + o5;
-        out[l] = int32_t(e0 + o7);
-        out[56 + l] = int32_t(e0 - o7);
-        out[8 + l] = int32_t(e1 + o6);
-        out[48 + l] = int32_t(e1 - o6);
-        out[16 + l] = int32_t(e2 + o5);
-        out[40 + l] = int32_t(e2 - o5);
-        out[32 + l] = int32_t(e3 + o4);
-        out[24 + l] = int32_t(e3 - o4);
-    }
-}
-
-// The pass over one row of eight contiguous elements.
-inline void idctRow(const int32_t* in, int32_t* out) {
-    uint32_t x0 = uint32_t(in[0]), x1 = uint32_t(in[1]), x2 = uint32_t(in[2]), x3 = uint32_t(in[3]);
-    uint32_t x4 = uint32_t(in[4]), x5 = uint32_t(in[5]), x6 = uint32_t(in[6]), x7 = uint32_t(in[7]);
-    uint32_t t10 = x0 + x4, t11 = x0 - x4, t13 = x2 + x6;
-    uint32_t t12 = asr12((x2 - x6) * 5793u) - t13;
-    uint32_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-    uint32_t z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
-    uint32_t o7 = z11 + z13;
-    uint32_t z5 = (z10 + z12) * 7568u;
-    uint32_t o6 = asr12(z5 - z10 * 10703u) - o7;
-    uint32_t o5 = asr12((z11 - z13) * 5793u) - o6;
-    uint32_t o4 = asr12(z12 * 4433u - z5) + o5;
-    out[0] = int32_t(e0 + o7);
-    out[7] = int32_t(e0 - o7);
-    out[1] = int32_t(e1 + o6);
-    out[6] = int32_t(e1 - o6);
-    out[2] = int32_t(e2 + o5);
-    out[5] = int32_t(e2 - o5);
-    out[4] = int32_t(e3 + o4);
-    out[3] = int32_t(e3 - o4);
-}
-
-// The same pass when elements 4..7 of every lane are zero, as they are in
-// most blocks' columns: the terms they feed drop out.
-void idctPassTop4(const int32_t* __restrict in, int32_t* __restrict out) {
-    for (int32_t l = 0; l < 8; ++l) {
-        uint32_t x0 = uint32_t(in[l]), x1 = uint32_t(in[8 + l]), x2 = uint32_t(in[16 + l]), x3 = uint32_t(in[24 + l]);
-        uint32_t t12 = asr12(x2 * 5793u) - x2;
-        uint32_t e0 = x0 + x2, e3 = x0 - x2, e1 = x0 + t12, e2 = x0 - t12;
-        uint32_t z10 = 0u - x3;
-        uint32_t o7 = x1 + x3;
-        uint32_t z5 = (z10 + x1) * 7568u;
-        uint32_t o6 = asr12(z5 - z10 * 10703u) - o7;
-        uint32_t o5 = asr12((x1 - x3) * 5793u) - o6;
-        uint32_t o4 = asr12(x1 * 4433u - z5) + o5;
-        out[l] = int32_t(e0 + o7);
-        out[56 + l] = int32_t(e0 - o7);
-        out[8 + l] = int32_t(e1 + o6);
-        out[48 + l] = int32_t(e1 - o6);
-        out[16 + l] = int32_t(e2 + o5);
-        out[40 + l] = int32_t(e2 - o5);
-        out[32 + l] = int32_t(e3 + o4);
-        out[24 + l] = int32_t(e3 - o4);
-    }
-}
-
-// The first pass, over all eight columns at once; rows: how many leading
-// coefficient rows may be non-zero.
-inline void columnPass(const int32_t* block, int32_t rows, int32_t* __restrict columns) {
-    if (rows <= 1) {
-        for (int32_t r = 0; r < 8; ++r) std::memcpy(columns + r * 8, block, 8 * sizeof(int32_t));
-    } else if (rows <= 4) {
-        idctPassTop4(block, columns);
-    } else {
-        idctPass(block, columns);
-    }
-}
-
-// One row of the second pass, straight into its eight samples.
-inline void rowSamples(const int32_t* row, uint8_t* samples) {
-    int32_t y[8];
-    idctRow(row, y);
-    for (int32_t c = 0; c < 8; ++c) samples[c] = sampleOf(y[c]);
-}
-
 // One block's samples, row by row, from its coefficients. rows: how many
 // leading coefficient rows may be non-zero.
-void blockSamples(const int32_t* block, bool dcOnly, int32_t rows, uint8_t* samples) {
+inline void blockSamples(const int32_t* block, bool dcOnly, int32_t rows, uint8_t* samples) {
     if (dcOnly) {
         std::memset(samples, sampleOf(block[0]), 64);
         return;
     }
-    if (rows <= 1) {
-        // Row 0 alone: the column pass leaves every row equal to it.
-        rowSamples(block, samples);
-        for (int32_t r = 1; r < 8; ++r) std::memcpy(samples + r * 8, samples, 8);
-        return;
-    }
-    alignas(32) int32_t columns[64];
-    columnPass(block, rows, columns);
-    for (int32_t r = 0; r < 8; ++r) rowSamples(columns + r * 8, samples + r * 8);
+    __m128i out[2][8];
+    transformBlock(block, rows, out);
+    storeSamples(out, samples);
 }
 
 void writeMacroblock(const uint8_t samples[6][64], int32_t column, int32_t row, const MoviePlanes& planes) {
     for (int32_t k = 0; k < 4; ++k) {
-        int32_t top = row * 16 + (k >> 1) * 8;
-        int32_t left = column * 16 + (k & 1) * 8;
-        for (int32_t j = 0; j < 8; ++j) std::memcpy(planes.luma + (top + j) * MOVIE_PLANE_WIDTH + left, samples[2 + k] + j * 8, 8);
+        uint8_t* out = planes.luma + (row * 16 + (k >> 1) * 8) * MOVIE_PLANE_WIDTH + column * 16 + (k & 1) * 8;
+        for (int32_t j = 0; j < 8; ++j) std::memcpy(out + j * MOVIE_PLANE_WIDTH, samples[2 + k] + j * 8, 8);
     }
+    // Cb, Cr pairs.
     for (int32_t j = 0; j < 8; ++j) {
+        const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[0] + j * 8));
+        const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[1] + j * 8));
         uint8_t* out = planes.chroma + (row * 8 + j) * MOVIE_PLANE_WIDTH + column * 16;
-        for (int32_t i = 0; i < 8; ++i) {
-            out[2 * i] = samples[1][j * 8 + i];
-            out[2 * i + 1] = samples[0][j * 8 + i];
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(cb, cr));
     }
 }
 
@@ -424,7 +429,7 @@ const uint32_t* mdecDequant() {
 }
 
 void initMdecBitReader(MdecBitReader* reader, const uint8_t* data, size_t size) {
-    *reader = {data, size / 2 * 16, 0, false, 0, 0, 0};
+    *reader = {data, size / 2 * 16, 0, false};
 }
 
 uint32_t readMdecBits(MdecBitReader* reader, int32_t count) {
@@ -434,20 +439,23 @@ uint32_t readMdecBits(MdecBitReader* reader, int32_t count) {
         value = value << n | takeBits(reader, n);
         count -= n;
     }
-    syncPosition(reader);
     return value;
 }
 
 int32_t readDcDifferential(MdecBitReader* reader, int32_t size) {
-    int32_t value = dcDifferential(reader, size);
-    syncPosition(reader);
-    return value;
+    return dcDifferential(reader, size);
 }
 
 bool readAcCode(MdecBitReader* reader, int32_t* run, int32_t* level) {
-    bool more = acCode(reader, run, level);
-    syncPosition(reader);
-    return more;
+    const AcStep step = acStep(peek32(reader));
+    skipBits(reader, step.length);
+    if (step.runPlus1 == 0) {
+        if (step.length == 0) *run = -1;
+        return false;
+    }
+    *run = step.runPlus1 - 1;
+    *level = step.level;
+    return true;
 }
 
 void inverseDct8x8(int32_t block[64], int32_t columnMask) {
@@ -462,48 +470,78 @@ void inverseDct8x8(int32_t block[64], int32_t columnMask) {
         for (int32_t i = 8; i < 64; ++i)
             if (block[i] != 0) rows = i / 8 + 1;
     }
-    alignas(32) int32_t columns[64];
-    columnPass(block, rows, columns);
-    for (int32_t r = 0; r < 8; ++r) idctRow(columns + r * 8, block + r * 8);
+    alignas(16) int32_t in[64];
+    std::memcpy(in, block, sizeof in);
+    __m128i out[2][8];
+    transformBlock(in, rows, out);
+    for (int32_t g = 0; g < 2; ++g) {
+        for (int32_t h = 0; h < 2; ++h) {
+            __m128i a = out[g][4 * h], b = out[g][4 * h + 1], c = out[g][4 * h + 2], d = out[g][4 * h + 3];
+            transpose4(a, b, c, d);
+            const __m128i rowsOut[4] = {a, b, c, d};
+            for (int32_t r = 0; r < 4; ++r)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(block + (4 * g + r) * 8 + 4 * h), rowsOut[r]);
+        }
+    }
 }
 
 void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t width, int32_t height,
                      int32_t quantScale, const MoviePlanes& planes) {
-    MdecBitReader reader;
-    initMdecBitReader(&reader, data, size);
+    const size_t words = size / 2;  // an odd last byte is not data
+    std::vector<uint8_t> stream(words * 2 + STREAM_PADDING);
+    for (size_t i = 0; i < words; ++i) {
+        stream[2 * i] = data[2 * i + 1];
+        stream[2 * i + 1] = data[2 * i];
+    }
+    const size_t sizeBits = words * 16;
+    StreamBits reader{stream.data(), stream.data(), 0, 0};
     // 64-bit: large levels at high scales would wrap in 32 bits and flip the sample.
     int64_t scaled[64];
     const uint32_t* dequant = mdecDequant();
     for (int32_t p = 0; p < 64; ++p) scaled[p] = int64_t(dequant[p]) * quantScale;
     uint32_t predictor[3] = {0, 0, 0};  // Cr, Cb, luma; wrapping like the 32-bit registers they model
-    alignas(32) int32_t block[64];
+    alignas(16) int32_t block[64];
     alignas(16) uint8_t samples[6][64];
     const int32_t columns = width / 16, rows = height / 16;
     for (int32_t c = 0; c < columns; ++c) {
         for (int32_t r = 0; r < rows; ++r) {
             for (int32_t k = 0; k < 6; ++k) {
-                std::memset(block, 0, sizeof block);
+                // Two stores a step: gcc makes a plain clearing loop or
+                // memset a string store, slow to start for so few bytes.
+                for (int32_t i = 0; i < 16; i += 2) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(block) + i, _mm_setzero_si128());
+                    _mm_store_si128(reinterpret_cast<__m128i*>(block) + i + 1, _mm_setzero_si128());
+                }
+                refill(&reader);
                 uint32_t dc;
                 if (version == 2) {
                     dc = uint32_t(int32_t(takeBits(&reader, 10) << 22) >> 22);
                 } else {
                     int32_t dcSize = readDcSize(&reader, k >= 2);
                     if (dcSize < 0) return;
+                    refill(&reader);
                     int32_t diff = dcSize ? dcDifferential(&reader, dcSize) : 0;
                     uint32_t& p = predictor[k < 2 ? k : 2];
                     p += uint32_t(diff) * 4;
                     dc = p;
                 }
                 block[0] = int32_t(dc << 17) >> 9;
-                int32_t p = 0, run = 0, level = 0, lastRow = 0;
-                while (acCode(&reader, &run, &level)) {
-                    p += run + 1;
+                int32_t p = 0, lastRow = 0;
+                AcStep step;
+                for (;;) {
+                    refill(&reader);
+                    step = acStep(peek32(&reader));
+                    if (step.runPlus1 == 0) break;
+                    skipBits(&reader, step.length);
+                    p += step.runPlus1;
                     if (p > 63) return;
                     const int32_t n = mdecZigzag[p];
-                    block[n] = int32_t((level * scaled[p] + 2048) >> 12);
+                    block[n] = int32_t((step.level * scaled[p] + 2048) >> 12);
                     lastRow = std::max(lastRow, n >> 3);
                 }
-                if (run < 0 || consumedBits(&reader) > reader.sizeBits) return;
+                if (step.length == 0) return;  // no such code
+                skipBits(&reader, step.length);
+                if (consumedBits(&reader) > sizeBits) return;
                 blockSamples(block, p == 0, lastRow + 1, samples[k]);
             }
             if (c < MOVIE_PLANE_WIDTH / 16 && r < MOVIE_PLANE_HEIGHT / 16) writeMacroblock(samples, c, r, planes);

@@ -16,15 +16,13 @@
 
 namespace vesk {
 
+// A reader for taking codes one at a time with the functions below; the
+// frame decoder has a faster one of its own and shares their code tables.
 struct MdecBitReader {
     const uint8_t* data;
     size_t sizeBits;  // whole 16-bit words only
     size_t pos;       // bits consumed
     bool overrun;     // a read went past the data; it returned zero bits
-    // The next bits, most significant first, with zero words past the data.
-    uint64_t cache;
-    int32_t cacheBits;
-    size_t nextWord;
 };
 
 void initMdecBitReader(MdecBitReader* reader, const uint8_t* data, size_t size);

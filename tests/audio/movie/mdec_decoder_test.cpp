@@ -46,6 +46,8 @@ TEST(MdecCodes, AcCodesDecodeWithTheirSign) {
         if (c.more) {
             EXPECT_EQ(run, c.run) << c.bits;
             EXPECT_EQ(level, c.level) << c.bits;
+        } else {
+            EXPECT_NE(run, -1) << c.bits << ": the end of a block is told apart from an invalid code";
         }
         // The code was consumed exactly: the next one follows.
         ASSERT_TRUE(readAcCode(&reader, &run, &level)) << c.bits;
