@@ -11,6 +11,7 @@ exits non-zero on any difference.
 
     shader_conformance.py RUNNER.EXE [--only LABEL,...] [--keep DIR]
 """
+import itertools
 import math
 import os
 import subprocess
@@ -85,11 +86,13 @@ for i in range(8):
 TEX1 = smooth_layers(4, 4, 1, 1.9)
 NOISE = smooth_layers(8, 8, 8, 0.8)  # only the first channel is read
 NOISE[0, :, :, 0] = NOISE[7, :, :, 0] = 0.0  # zero on the plane x = 0 (and its repeats)
-# A checkerboard of depths 0.3 and 0.7: a reference of 0.1 is lit everywhere,
+# Depths 0.3 and 0.7 at random per texel: a reference of 0.1 is lit everywhere,
 # 0.9 shadowed everywhere, and 0.5 gives a share that moves with every offset
-# of the lookups.
-SHADOW_SIZE = 64
-SHADOW = np.fromfunction(lambda x, y, l: np.where((x + y) % 2 == 0, 0.3, 0.7), (SHADOW_SIZE, SHADOW_SIZE, 1))
+# of the lookups. The map is as fine as the offsets' own scale (1/1024), so a
+# sign flipped in the smallest offset component moves its lookup by a sixth of
+# a texel; unlike a regular pattern, it never looks the same two texels on.
+SHADOW_SIZE = 1024
+SHADOW = np.where(np.random.default_rng(1024).random((SHADOW_SIZE, SHADOW_SIZE, 1)) < 0.5, 0.3, 0.7)
 
 WRAPS = {0: (GL_CLAMP_TO_EDGE,) * 3, 1: (GL_CLAMP_TO_EDGE,) * 3, 2: (GL_CLAMP_TO_BORDER,) * 3,
          3: (GL_REPEAT,) * 3, 4: (GL_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE),
@@ -147,22 +150,38 @@ def shadow_lookup(u, v, ref):
     return out
 
 
+def texture_line(unit, kind, data, wraps):
+    w, h, d, c = data.shape
+    flat = data.transpose(2, 1, 0, 3).reshape(-1)  # x fastest, then y, then layer
+    return (f"tex {unit} {kind} {w} {h} {d} linear {wraps[0]} {wraps[1]} {wraps[2]} " +
+            " ".join(f"{x:.9g}" for x in flat))
+
+
 def texture_lines():
-    lines = []
+    return [texture_line(0, "array", TEX0, WRAPS[0]), texture_line(1, "array", TEX1, WRAPS[1]),
+            texture_line(2, "shadow", SHADOW.reshape(SHADOW_SIZE, SHADOW_SIZE, 1, 1), WRAPS[2]),
+            texture_line(3, "volume", NOISE, WRAPS[3]), texture_line(4, "array", TEX0, WRAPS[4]),
+            texture_line(5, "array", TEX0, WRAPS[5])]
 
-    def add(unit, kind, data, wraps):
-        w, h, d, c = data.shape
-        flat = data.transpose(2, 1, 0, 3).reshape(-1)  # x fastest, then y, then layer
-        lines.append(f"tex {unit} {kind} {w} {h} {d} linear {wraps[0]} {wraps[1]} {wraps[2]} " +
-                     " ".join(f"{x:.9g}" for x in flat))
 
-    add(0, "array", TEX0, WRAPS[0])
-    add(1, "array", TEX1, WRAPS[1])
-    add(2, "shadow", SHADOW.reshape(SHADOW_SIZE, SHADOW_SIZE, 1, 1), WRAPS[2])
-    add(3, "volume", NOISE, WRAPS[3])
-    add(4, "array", TEX0, WRAPS[4])
-    add(5, "array", TEX0, WRAPS[5])
-    return lines
+def blur_texture(axis, size):
+    """For the blur passes, whose taps are one texel apart only in a texture as wide (or high) as
+    the fixed step: black with one bright texel per channel (red at 300, green at 304, blue at 309
+    along the axis), so a lookup centred on a texel reads single weights. Layers 1 and 2 are flat,
+    which any read of a layer other than 0 would show."""
+    shape = [2, 2, 3, 4]
+    shape[axis] = size
+    t = np.zeros(shape)
+    for channel, at in enumerate((300, 304, 309)):
+        index = [slice(None), slice(None), 0, channel]
+        index[axis] = at
+        t[tuple(index)] = 100.0
+    t[:, :, 1:, :3] = 50.0
+    return t
+
+
+# Textures on unit 0 for single jobs (restored after them): source label -> texture.
+JOB_TEXTURES = {"F52": blur_texture(0, 1280), "F53": blur_texture(1, 720)}
 
 
 # ---------------------------------------------------------------- uniforms
@@ -330,14 +349,52 @@ def place_lights(u, pos, n, point0=True):
         u.light_pos[0, :3] = normalize(rng.normal(size=3))
 
 
-def place_shadow(u, state):
+def flip_change(centre, k, comp):
+    """How much flipping the sign of one component of offset k moves that lookup, at centre
+    (texture coordinates) with a reference depth of 0.5."""
+    o = np.array(POISSON[k]) * (2 / 1024)
+    f = o.copy()
+    f[comp] = -f[comp]
+    return abs(shadow_lookup(*(centre + o), 0.5) - shadow_lookup(*(centre + f), 0.5))
+
+
+def telling_centre(k, comp):
+    """Of some places near the middle of the map, the one where that flip moves its lookup most."""
+    places = 0.5 + rng.uniform(-40, 40, (64, 2)) / SHADOW_SIZE
+    return max(places, key=lambda c: flip_change(c, k, comp))
+
+
+PARTIAL_SHADOWS = itertools.count()  # the partly shadowed cases in order
+
+
+def place_shadow(u, i, lookup):
     """Shadow coordinates near the middle of the map, through a divisor of 2, with a reference depth
-    that is lit (state 0), shadowed (1) or partly shadowed (2)."""
+    that is lit (i % 3 = 0), shadowed (1) or partly shadowed (2). The partly shadowed cases take the
+    offsets of the lookups in turn: the map's translation puts the point looked up at (lookup, in
+    camera-relative space) where flipping the sign of one component of that offset moves the result
+    most, so a wrong sign in any offset shows."""
     s = np.zeros((4, 4))
     s[:3, :3] = rng.uniform(-1e-4, 1e-4, (3, 3))
-    s[:, 3] = [0.5, 0.5, [0.1, 0.9, 0.5][state % 3], 1]
+    s[:, 3] = [0.5, 0.5, [0.1, 0.9, 0.5][i % 3], 1]
     s[2, :3] *= 0.01
+    if i % 3 == 2:
+        target = next(PARTIAL_SHADOWS) % 14
+        centre = telling_centre(1 + target // 2, target % 2)
+        s[:2, 3] = centre - s[:2, :3] @ lookup
     u.shadow = s * 2
+
+
+def light0_overhead(u, pos, n):
+    """Light 0 (point or directional, as placed) bright and straight above a surface turned
+    towards it, a point light close: full penumbra, so the shadow weighs on the result. Returns
+    the surface's new normal."""
+    above = normalize(v3(0.1, -1, 0.15))
+    if u.light_pos[0, 3] == 0:
+        u.light_pos[0, :3] = above
+    else:
+        u.light_pos[0, :3] = pos + above * rng.uniform(120, 180)
+    u.light_col[0, :3] = rng.uniform(0.7, 1, 3)
+    return normalize(v3(n[0] * 0.5, -1.0, n[2] * 0.5))
 
 
 def place_contacts(u, pos, n):
@@ -784,7 +841,7 @@ def fs_format0(label, f):
         c = np.array([0, 0, 0, 1.0])
         for k in range(-3, 4):
             dx, dy = (k / 1280, 0) if label == "F52" else (0, k / 720)
-            c[:3] += w[k + 3] * layer0(tc[0] + dx, tc[1] + dy)[:3]
+            c[:3] += w[k + 3] * sample_array(JOB_TEXTURES[label], 0, tc[0] + dx, tc[1] + dy, 0)[:3]
         return c
     if label == "F54":
         return gamma(plain() * col)
@@ -811,7 +868,9 @@ def format0_fragment_cases(label):
         pos = rng.uniform(-300, 300, 3)
         n = normalize(rng.normal(size=3))
         place_lights(u, pos, n, point0=i % 3 != 2)
-        place_shadow(u, i)
+        if i % 3 == 2:
+            n = light0_overhead(u, pos, n)
+        place_shadow(u, i, pos + n * 16)
         u.params = np.array([rng.uniform(0, 1), 0, float(i % 2), rng.uniform(0.5, 3)])
         col = bytes_n()
         if i == 1:
@@ -825,6 +884,11 @@ def format0_fragment_cases(label):
             vary["vColor"][0] = [0.0, 0.02, 0.1, 0.5][i % 4]  # white, grey, black
         if label in ("F52", "F53", "F49", "F50", "F51", "F54", "F55", "F56", "F43", "F44", "F45", "F47"):
             vary["vTexCoord"] = np.array(list(rng.uniform(0.1, 0.9, 2)) + [0, 0])
+        if label in ("F52", "F53"):
+            # Centred on texels 297 to 310 along the blur: each bright texel is read through
+            # every weight by one case or another.
+            along = (297 + i + 0.5) / (1280 if label == "F52" else 720)
+            vary["vTexCoord"][int(label == "F53")] = along
         cases.append(F(u, vary, front=i % 4 != 3))
     return cases
 
@@ -899,7 +963,9 @@ def skinned_fragment_cases(label):
         if i in (4, 6, 10, 12):
             n = normalize(-pos)  # facing the eye: the fresnel base is 0 or just below
         place_lights(u, pos, n, point0=i % 3 != 2)
-        place_shadow(u, i)
+        if i % 3 == 2:
+            n = light0_overhead(u, pos, n)
+        place_shadow(u, i, pos + n * 16)
         wp = pos + u.view[:3, 3]
         u.model[3, 1] = [0.0, wp[1] - 200, wp[1] + 200, wp[1] - 900][i % 4]  # none, under, above, deep
         u.params = np.array([3.0, rng.uniform(0, 2), rng.uniform(0, 1), float(rng.integers(0, 1024))])
@@ -1023,10 +1089,12 @@ def static_fragment_cases(label):
         if i in (5, 9, 13):
             n = normalize(-pos)  # facing the eye
         place_lights(u, pos, n)
-        place_shadow(u, i)
+        place_shadow(u, i, pos)
         place_contacts(u, pos, n)
-        # Light 0 straight above, at a slant or level: the penumbra's range.
-        u.light_pos[0] = np.append(pos + normalize(v3(0.3, [-1, -0.5, 0.1][i % 3], 0.2)) * 300, 1.0)
+        # Light 0 straight above, at a slant or level: the penumbra's range (the partly shadowed
+        # cases mostly straight above).
+        height = [-1, -0.5, 0.1][(i // 3) % 3] if i % 3 != 2 else [-1, -1, -0.5][(i // 3) % 3]
+        u.light_pos[0] = np.append(pos + normalize(v3(0.3, height, 0.2)) * 300, 1.0)
         wp = pos + u.view[:3, 3]
         u.model[3, 1] = [0.0, wp[1] - 200, wp[1] + 200, wp[1] - 900][i % 4]
         u.params = np.array([float(rng.integers(0, 4)), rng.uniform(0, 2), rng.uniform(0, 1), rng.uniform(0, 3)])
@@ -1155,7 +1223,8 @@ def vertex_job(label):
 def fragment_job(label):
     model, make, varyings = fragment_family(label)
     cases = make(label)
-    lines = [f"fs {label} " + pass_through(varyings)]
+    lines = [texture_line(0, "array", JOB_TEXTURES[label], WRAPS[0])] if label in JOB_TEXTURES else []
+    lines.append(f"fs {label} " + pass_through(varyings))
     want = []
     for f in cases:
         lines += f.u.lines()
@@ -1174,6 +1243,8 @@ def fragment_job(label):
         lines.append("draw")
         want.append(model(label, f))
     lines.append("end")
+    if label in JOB_TEXTURES:
+        lines.append(texture_line(0, "array", TEX0, WRAPS[0]))
     return lines, want
 
 
