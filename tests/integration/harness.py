@@ -24,6 +24,7 @@ BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().paren
 MODULE_DIR = BUILD_DIR / "modules"
 STANDIN_DIR = BUILD_DIR / "standins"
 LAUNCHER = MODULE_DIR / "vesk_launch.exe"
+SOUND_DEVICE = BUILD_DIR / "tests" / "integration" / "libasound_module_pcm_vesk_paced.so"
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
@@ -141,9 +142,11 @@ class Collection:
         self.appdata.mkdir()
         self.save_file = self.appdata / "VZX" / "savegame.dat"
         self.capture = self.root / "capture.raw"
-        # waveOut under Wine needs an ALSA device: a file device takes the bytes.
+        # waveOut under Wine needs an ALSA device: this one plays at a real
+        # card's pace and keeps the bytes (tests/integration/paced_sound_device.c).
         (self.home / ".asoundrc").write_text(
-            'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' % self.capture)
+            'pcm_type.vesk_paced { lib "%s" }\npcm.!default { type vesk_paced; file "%s" }\n'
+            % (SOUND_DEVICE, self.capture))
         shutil.copy(BUILD_DIR / "vesk123.exe", self.root)
         chosen = {1: "vesk1", 2: "vesk2", 3: "vesk3"}
         chosen.update(modules or {})
