@@ -121,6 +121,14 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def sound_device_config(capture, stalled=False):
+    """ALSA configuration for a HOME: waveOut under Wine needs an ALSA device,
+    and this one plays at a card's pace and keeps the bytes in capture
+    (paced_sound_device.c)."""
+    return ('pcm_type.vesk_paced { lib "%s" }\npcm.!default { type vesk_paced; file "%s"; stalled %s }\n'
+            % (SOUND_DEVICE, capture, "true" if stalled else "false"))
+
+
 class Result:
     def __init__(self, returncode, log, stderr):
         self.returncode = returncode
@@ -142,11 +150,7 @@ class Collection:
         self.appdata.mkdir()
         self.save_file = self.appdata / "VZX" / "savegame.dat"
         self.capture = self.root / "capture.raw"
-        # waveOut under Wine needs an ALSA device: this one plays at a real
-        # card's pace and keeps the bytes (tests/integration/paced_sound_device.c).
-        (self.home / ".asoundrc").write_text(
-            'pcm_type.vesk_paced { lib "%s" }\npcm.!default { type vesk_paced; file "%s" }\n'
-            % (SOUND_DEVICE, self.capture))
+        self.use_sound_device()
         shutil.copy(BUILD_DIR / "vesk123.exe", self.root)
         chosen = {1: "vesk1", 2: "vesk2", 3: "vesk3"}
         chosen.update(modules or {})
@@ -162,6 +166,9 @@ class Collection:
         self.proc = None
         if windowed:
             self.place_windowed_save()
+
+    def use_sound_device(self, stalled=False):
+        (self.home / ".asoundrc").write_text(sound_device_config(self.capture, stalled))
 
     def cleanup(self):
         if self.proc and self.proc.poll() is None:

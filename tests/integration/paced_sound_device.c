@@ -12,7 +12,9 @@
  * Configuration, in the ALSA configuration of the program's HOME:
  *   pcm_type.vesk_paced { lib "/path/libasound_module_pcm_vesk_paced.so" }
  *   pcm.!default { type vesk_paced; file "/path/capture.raw" }
- * The file is created, or emptied, when the device is first set up.
+ * The file is created, or emptied, when the device is first set up. With
+ * "stalled true" the device takes what fits in its ring and never plays: a
+ * card that stopped answering.
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -29,6 +31,7 @@ typedef struct {
     snd_pcm_ioplug_t io;
     char* path;
     int capture;
+    int stalled;
     /* Nanoseconds times the rate not yet played as a whole frame. */
     unsigned long long owed;
     struct timespec last;
@@ -69,6 +72,7 @@ static snd_pcm_sframes_t pacedPointer(snd_pcm_ioplug_t* io) {
     d->owed %= 1000000000ULL;
     snd_pcm_uframes_t queued = io->appl_ptr - io->hw_ptr;
     if (queued > io->buffer_size - 1) queued = io->buffer_size - 1;
+    if (d->stalled) due = 0;
     if (due >= queued) {
         due = queued;
         d->owed = 0;  // ran dry: the time spent waiting is not made up later
@@ -136,6 +140,7 @@ static int setConstraints(snd_pcm_ioplug_t* io) {
 SND_PCM_PLUGIN_DEFINE_FUNC(vesk_paced) {
     (void)root;
     const char* path = NULL;
+    int stalled = 0;
     snd_config_iterator_t i, next;
     snd_config_for_each(i, next, conf) {
         snd_config_t* n = snd_config_iterator_entry(i);
@@ -143,6 +148,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vesk_paced) {
         if (snd_config_get_id(n, &id) < 0) continue;
         if (!strcmp(id, "comment") || !strcmp(id, "type") || !strcmp(id, "hint")) continue;
         if (!strcmp(id, "file") && snd_config_get_string(n, &path) >= 0) continue;
+        if (!strcmp(id, "stalled") && (stalled = snd_config_get_bool(n)) >= 0) continue;
         SNDERR("vesk_paced: unknown or bad field %s", id);
         return -EINVAL;
     }
@@ -155,6 +161,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vesk_paced) {
     PacedDevice* d = calloc(1, sizeof *d);
     if (!d) return -ENOMEM;
     d->capture = -1;
+    d->stalled = stalled;
     d->path = strdup(path);
     d->io.version = SND_PCM_IOPLUG_VERSION;
     d->io.name = "vesk paced capture";

@@ -4,6 +4,7 @@ until its end, and closed."""
 import random
 import subprocess
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -62,20 +63,23 @@ class Movie(unittest.TestCase):
             self.assertEqual([f"frames {shown}"], r.lines("frames"))
             self.assertEqual(["after close update=0"], r.lines("after close"))
 
+    def slow_movie_with_sound(self, c):
+        """CLIP: 2 s at 10 frames a second, with a sound track."""
+        folder = c.root / "1" / "FMV" / "HD"
+        folder.mkdir(parents=True)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2",
+                        "-pix_fmt", "yuv420p", "-c:v", "libtheora", str(folder / "CLIP.OGV")], check=True)
+        add_warm_movie(c)
+        (c.root / "1" / "TRACKS").mkdir()
+        (c.root / "1" / "TRACKS" / "CLIP.OGG").write_bytes(encode(c.root, "track", 3).read_bytes())
+
     def test_sound_keeps_flowing_while_the_movie_waits_for_its_frames(self):
         # At 10 frames a second updateMovie waits 100 ms for each frame, longer
         # than a sound buffer lasts (1/15 s): a wait that does not answer the
         # device's reports lets it run dry again and again (7 to 9 gaps a run
         # measured). The test device plays in real time, as a card does.
         with Collection(windowed=True, scenario="movie", env={"VESK_MOVIE": "FMV\\CLIP.FMV"}) as c:
-            folder = c.root / "1" / "FMV" / "HD"
-            folder.mkdir(parents=True)
-            subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc=size=160x120:rate=10:duration=2", "-pix_fmt", "yuv420p", "-c:v", "libtheora",
-                            str(folder / "CLIP.OGV")], check=True)
-            add_warm_movie(c)
-            (c.root / "1" / "TRACKS").mkdir()
-            (c.root / "1" / "TRACKS" / "CLIP.OGG").write_bytes(encode(c.root, "track", 3).read_bytes())
+            self.slow_movie_with_sound(c)
             r = c.run()
             captured = read_capture(c)
         self.assertEqual(0, r.returncode, r.stderr)
@@ -86,6 +90,24 @@ class Movie(unittest.TestCase):
         # The track plays from the open to the close: about the 2 s of pictures.
         self.assertGreater(len(without_dropouts(captured)), RATE * 3 // 2)
         self.assertEqual([], found)
+
+    def test_a_device_that_never_plays_holds_up_neither_movie_nor_quit(self):
+        # The wait answers the device's reports without waiting for any.
+        with Collection(windowed=True, scenario="movie", env={"VESK_MOVIE": "FMV\\CLIP.FMV"}) as c:
+            c.use_sound_device(stalled=True)
+            self.slow_movie_with_sound(c)
+            start = time.monotonic()
+            r = c.run()  # a hang fails at the run timeout
+            took = time.monotonic() - start
+            captured = read_capture(c)
+        self.assertEqual(0, r.returncode, r.stderr)
+        updates = r.lines("update")
+        self.assertEqual(["update 1"] * (len(updates) - 1) + ["update 0"], updates)
+        self.assertGreaterEqual(len(updates), 2)
+        self.assertEqual(["after close update=0"], r.lines("after close"))
+        # The device took what fits in its ring and played none of it.
+        self.assertLess(len(without_dropouts(captured)), RATE // 4)
+        print(f"run with a stalled device took {took:.2f} s")
 
 
 # The classic movie: 320 x 240 (so converted with full-range coefficients),
