@@ -165,14 +165,15 @@ def shown_rgb(y, cb, cr):
 
 def gaps(frames, longest=16):
     """Runs of silent frames longer than a sweep ever has, between the first
-    and the last sound: the device ran dry (an underrun)."""
+    and the last sound: the device ran dry (an underrun). Each as (start
+    counted from the first sound, length), in frames."""
     sound = np.nonzero(np.any(frames != 0, axis=1))[0]
     if len(sound) == 0:
         return []
     silent = np.all(frames[sound[0]:sound[-1] + 1] == 0, axis=1)
     edges = np.diff(np.concatenate([[0], silent.astype(int), [0]]))
     runs = zip(np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0])
-    return [(int(start + sound[0]), int(end - start)) for start, end in runs if end - start > longest]
+    return [(int(start), int(end - start)) for start, end in runs if end - start > longest]
 
 
 def window_point(c, r):
