@@ -10,7 +10,7 @@ APT_PACKAGES=(
   g++-mingw-w64-x86-64 wine wine64 xvfb libgl1-mesa-dri googletest cmake ninja-build
   clang x11-utils xdotool python3 python3-numpy python3-pil dpkg-dev locales-all glslang-tools imagemagick
   sox vorbis-tools ffmpeg libtheora-dev libogg-dev libavcodec-dev libavformat-dev libvorbis-dev
-  autoconf automake libtool pkg-config
+  libasound2-dev autoconf automake libtool pkg-config
 )
 
 LOG_DIR="$ROOT/build/logs"

@@ -24,6 +24,7 @@ BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().paren
 MODULE_DIR = BUILD_DIR / "modules"
 STANDIN_DIR = BUILD_DIR / "standins"
 LAUNCHER = MODULE_DIR / "vesk_launch.exe"
+SOUND_DEVICE = BUILD_DIR / "tests" / "integration" / "libasound_module_pcm_vesk_paced.so"
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
@@ -120,6 +121,14 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def sound_device_config(capture, stalled=False):
+    """ALSA configuration for a HOME: waveOut under Wine needs an ALSA device,
+    and this one plays at a card's pace and keeps the bytes in capture
+    (paced_sound_device.c)."""
+    return ('pcm_type.vesk_paced { lib "%s" }\npcm.!default { type vesk_paced; file "%s"; stalled %s }\n'
+            % (SOUND_DEVICE, capture, "true" if stalled else "false"))
+
+
 class Result:
     def __init__(self, returncode, log, stderr):
         self.returncode = returncode
@@ -141,9 +150,7 @@ class Collection:
         self.appdata.mkdir()
         self.save_file = self.appdata / "VZX" / "savegame.dat"
         self.capture = self.root / "capture.raw"
-        # waveOut under Wine needs an ALSA device: a file device takes the bytes.
-        (self.home / ".asoundrc").write_text(
-            'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' % self.capture)
+        self.use_sound_device()
         shutil.copy(BUILD_DIR / "vesk123.exe", self.root)
         chosen = {1: "vesk1", 2: "vesk2", 3: "vesk3"}
         chosen.update(modules or {})
@@ -159,6 +166,9 @@ class Collection:
         self.proc = None
         if windowed:
             self.place_windowed_save()
+
+    def use_sound_device(self, stalled=False):
+        (self.home / ".asoundrc").write_text(sound_device_config(self.capture, stalled))
 
     def cleanup(self):
         if self.proc and self.proc.poll() is None:

@@ -1,4 +1,4 @@
-"""Sound effects as heard: what the program wrote to the ALSA file device
+"""Sound effects as heard: what the program wrote to the tests' ALSA device
 (raw 16-bit stereo at 44,100 Hz), compared with numpy's own computation."""
 import time
 import unittest
@@ -104,7 +104,7 @@ class DeviceAndThread(unittest.TestCase):
         # The module plays the loop at its own rate, at twice the rate while
         # the window is minimised, at its own rate again from the restore and
         # at three times the rate half a second later. How long the pause
-        # lasts in the capture depends on the file device; what the mixer made
+        # lasts in the capture depends on the device; what the mixer made
         # does not: the frames follow the loop 1, 2 or 3 places at a time.
         heard = sound_only(captured)[:, 0]
         place = {int(v): i for i, v in enumerate(loop)}

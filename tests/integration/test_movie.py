@@ -4,6 +4,7 @@ until its end, and closed."""
 import random
 import subprocess
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -26,6 +27,21 @@ def make_movie(path):
                     "-pix_fmt", "yuv420p", "-c:v", "libtheora", "-c:a", "libvorbis", str(path)], check=True)
 
 
+def add_warm_movie(c):
+    """A short classic movie without a sound track, which the scenario shows
+    for one frame before the one under test (VESK_WARM_MOVIE). Mesa's
+    software renderer compiles the movie program's code at its first draw:
+    40 to 125 ms measured on a loaded machine, which with the read-backs and
+    the present held the main thread past the 133 ms of queued sound and
+    starved the device at the first frame. That is the test renderer's cost,
+    not the movie's."""
+    folder = c.root / "1" / "FMV" / "OG"
+    folder.mkdir(parents=True, exist_ok=True)
+    str_fixture.write_movie(folder / "WARM.FMV", [classic_frame(f) for f in range(3)], CLASSIC_W, CLASSIC_H,
+                            random.Random(1), audio_every=4)
+    c.env["VESK_WARM_MOVIE"] = "FMV\\WARM.STR"
+
+
 class Movie(unittest.TestCase):
     def test_theora_movie_plays_every_frame_then_ends(self):
         with Collection(windowed=True, scenario="movie", env={"VESK_MOVIE": "FMV\\CLIP.FMV"}) as c:
@@ -46,6 +62,52 @@ class Movie(unittest.TestCase):
             self.assertLessEqual(shown, FRAMES)
             self.assertEqual([f"frames {shown}"], r.lines("frames"))
             self.assertEqual(["after close update=0"], r.lines("after close"))
+
+    def slow_movie_with_sound(self, c):
+        """CLIP: 2 s at 10 frames a second, with a sound track."""
+        folder = c.root / "1" / "FMV" / "HD"
+        folder.mkdir(parents=True)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2",
+                        "-pix_fmt", "yuv420p", "-c:v", "libtheora", str(folder / "CLIP.OGV")], check=True)
+        add_warm_movie(c)
+        (c.root / "1" / "TRACKS").mkdir()
+        (c.root / "1" / "TRACKS" / "CLIP.OGG").write_bytes(encode(c.root, "track", 3).read_bytes())
+
+    def test_sound_keeps_flowing_while_the_movie_waits_for_its_frames(self):
+        # At 10 frames a second updateMovie waits 100 ms for each frame, longer
+        # than a sound buffer lasts (1/15 s): a wait that does not answer the
+        # device's reports lets it run dry again and again (7 to 9 gaps a run
+        # measured). The test device plays in real time, as a card does.
+        with Collection(windowed=True, scenario="movie", env={"VESK_MOVIE": "FMV\\CLIP.FMV"}) as c:
+            self.slow_movie_with_sound(c)
+            r = c.run()
+            captured = read_capture(c)
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.assertEqual(["warm FMV\\WARM.STR=1 update=1"], r.lines("warm"))
+        self.assertEqual("update 0", r.lines("update")[-1])
+        found = gaps(captured)
+        print(f"{len(found)} gaps in {len(captured) / RATE:.2f} s of capture: {found[:10]}")
+        # The track plays from the open to the close: about the 2 s of pictures.
+        self.assertGreater(len(without_dropouts(captured)), RATE * 3 // 2)
+        self.assertEqual([], found)
+
+    def test_a_device_that_never_plays_holds_up_neither_movie_nor_quit(self):
+        # The wait answers the device's reports without waiting for any.
+        with Collection(windowed=True, scenario="movie", env={"VESK_MOVIE": "FMV\\CLIP.FMV"}) as c:
+            c.use_sound_device(stalled=True)
+            self.slow_movie_with_sound(c)
+            start = time.monotonic()
+            r = c.run()  # a hang fails at the run timeout
+            took = time.monotonic() - start
+            captured = read_capture(c)
+        self.assertEqual(0, r.returncode, r.stderr)
+        updates = r.lines("update")
+        self.assertEqual(["update 1"] * (len(updates) - 1) + ["update 0"], updates)
+        self.assertGreaterEqual(len(updates), 2)
+        self.assertEqual(["after close update=0"], r.lines("after close"))
+        # The device took what fits in its ring and played none of it.
+        self.assertLess(len(without_dropouts(captured)), RATE // 4)
+        print(f"run with a stalled device took {took:.2f} s")
 
 
 # The classic movie: 320 x 240 (so converted with full-range coefficients),
@@ -103,14 +165,15 @@ def shown_rgb(y, cb, cr):
 
 def gaps(frames, longest=16):
     """Runs of silent frames longer than a sweep ever has, between the first
-    and the last sound: the device ran dry (an underrun)."""
+    and the last sound: the device ran dry (an underrun). Each as (start
+    counted from the first sound, length), in frames."""
     sound = np.nonzero(np.any(frames != 0, axis=1))[0]
     if len(sound) == 0:
         return []
     silent = np.all(frames[sound[0]:sound[-1] + 1] == 0, axis=1)
     edges = np.diff(np.concatenate([[0], silent.astype(int), [0]]))
     runs = zip(np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0])
-    return [(int(start + sound[0]), int(end - start)) for start, end in runs if end - start > longest]
+    return [(int(start), int(end - start)) for start, end in runs if end - start > longest]
 
 
 def window_point(c, r):
@@ -131,6 +194,7 @@ class ClassicMovie(unittest.TestCase):
             folder.mkdir(parents=True)
             str_fixture.write_movie(folder / "INTRO.FMV", [classic_frame(f) for f in range(CLASSIC_FRAMES)],
                                     CLASSIC_W, CLASSIC_H, random.Random(4107), audio_every=4)
+            add_warm_movie(c)
             (c.root / "1" / "TRACKS").mkdir()
             track = encode(c.root, "track", 3)
             (c.root / "1" / "TRACKS" / "INTRO.OGG").write_bytes(track.read_bytes())
@@ -189,17 +253,13 @@ class ClassicMovie(unittest.TestCase):
         self.assertEqual([decoded(dc_for(v)) for v in (0, 30, 128, 229, 255)], [0, 30, 128, 229, 255])
 
     def test_sound_keeps_flowing_while_the_movie_plays(self):
-        # The device asks for each buffer through the window's messages, which
-        # must be answered while updateMovie waits for the next frame. Left
-        # unanswered, this run had 18 to 20 gaps. The capture device drains
-        # its two buffers in about 45 ms (3x real time), so a main thread held
-        # up longer than that by a loaded machine (software GL, read-backs)
-        # still makes the odd gap, with or without a movie: measured 1 to 6
-        # on a machine loaded 4 to 6 times over.
+        # The device reports each buffer done through the window's messages,
+        # which must be answered while updateMovie waits for the next frame.
         found = gaps(self.captured)
         print(f"{len(found)} gaps in {len(self.captured) / RATE:.2f} s of capture: {found[:10]}")
+        self.assertEqual(["warm FMV\\WARM.STR=1 update=1"], self.result.lines("warm"))
         self.assertGreater(len(self.heard), RATE // 2)
-        self.assertLess(len(found), 10, found)
+        self.assertEqual([], found)
 
     def test_sound_track_plays_from_its_start_until_the_movie_closes(self):
         # INTRO.OGG, started by openMovie as a one-shot: at full gain after

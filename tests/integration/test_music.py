@@ -1,5 +1,5 @@
 """Music as heard: Ogg Vorbis tracks made with sox and oggenc, captured from
-the ALSA file device and compared with the decodes of ffmpeg and oggdec."""
+the tests' ALSA device and compared with the decodes of ffmpeg and oggdec."""
 import subprocess
 import unittest
 
