@@ -66,10 +66,19 @@ int main(void) {
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi;
-    if (!CreateProcessW(NULL, command, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si, &pi)) {
-        fprintf(stderr, "vesk_launch: cannot start %ls (%lu)\n", command, GetLastError());
-        return 2;
+    /* Wine now and then refuses a start with an internal error on a busy
+     * machine (seen twice in full test runs); that is no fault of the
+     * program under test, so a start is tried a few times. */
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt) Sleep(500);
+        started = CreateProcessW(NULL, command, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si, &pi);
+        error = started ? 0 : GetLastError();
+        if (!started) fprintf(stderr, "vesk_launch: cannot start %ls (%lu)\n", command, error);
+        if (error != ERROR_INTERNAL_ERROR) break;
     }
+    if (!started) return 2;
     AssignProcessToJobObject(job, pi.hProcess);
     ResumeThread(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
