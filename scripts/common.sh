@@ -87,7 +87,7 @@ buildCodecs() {
       && make -j"$(nproc)" -C lib && make -C lib install \
       && make -C include install && make install-pkgconfigDATA)
     (cd libtheora-*/ && ./configure "${cfg[@]}" --with-ogg="$CODEC_PREFIX" --disable-examples \
-      --disable-oggtest --disable-vorbistest --disable-sdltest --disable-spec \
+      --disable-oggtest --disable-vorbistest --disable-sdltest \
       && make -j"$(nproc)" -C lib && make -C lib install \
       && make -C include install)
   ) || { rm -rf "$work"; echo "codec build failed"; return 1; }

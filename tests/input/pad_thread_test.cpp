@@ -49,6 +49,14 @@ protected:
         PadInitParams params{liveAlloc, liveFree, 1, {}};
         ASSERT_EQ(padInit(&params), 0);
     }
+    // A record for a second-generation pad on a fresh handle of fake `pad`.
+    static PadDevice* newUsbRecord(int pad) {
+        PadDevice value{};
+        value.handle = live.open(pad);
+        value.vendorId = PAD_VENDOR_ID;
+        value.productId = PAD_PRODUCT_V2_BASE;
+        return padNewDevice(value, u"usb", PAD_NEW_PAD);
+    }
 };
 
 // Giving a record back while a write holds it: the write is cancelled and
@@ -57,11 +65,7 @@ protected:
 TEST_F(PadThreadTest, RecordGivenBackDuringAWriteWaitsForItBeforeClosingTheHandle) {
     init();
     const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
-    PadDevice value{};
-    value.handle = live.open(pad);
-    value.vendorId = PAD_VENDOR_ID;
-    value.productId = PAD_PRODUCT_V2_BASE;
-    PadDevice* record = padNewDevice(value, u"usb", PAD_NEW_PAD);
+    PadDevice* record = newUsbRecord(pad);
     ASSERT_NE(record, nullptr);
     live.setWrites(pad, WriteMode::NEVER_ANSWERS);
     int32_t result = 0;
@@ -92,11 +96,7 @@ TEST_F(PadThreadTest, WritesRacingRecordsGivenBackAndRetakenNeverReachAClosedHan
         }
     });
     for (int i = 0; i < 300; ++i) {
-        PadDevice value{};
-        value.handle = live.open(pad);
-        value.vendorId = PAD_VENDOR_ID;
-        value.productId = PAD_PRODUCT_V2_BASE;
-        PadDevice* record = padNewDevice(value, u"usb", PAD_NEW_PAD);
+        PadDevice* record = newUsbRecord(pad);
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->deviceId, 1);
         // The writer gets at least one try while the record is there.

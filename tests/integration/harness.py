@@ -109,6 +109,21 @@ class OwnScreen:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+class OnOwnScreen:
+    """Mix-in for a test class whose tests share one OwnScreen of SCREEN."""
+    SCREEN = "1920x1080x24"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.screen = OwnScreen(cls.SCREEN)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.screen.stop()
+
+
 def srgb_byte(linear):
     """What the sRGB window framebuffer stores for a linear value, unrounded."""
     linear = min(max(linear, 0.0), 1.0)

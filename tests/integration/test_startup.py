@@ -5,7 +5,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness import Collection, OwnScreen, parse_record, wait_for_window, window_names
+from harness import Collection, OnOwnScreen, parse_record, wait_for_window, window_names
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host"))
 import save_oracle  # noqa: E402
@@ -50,18 +50,10 @@ class MainLoop(unittest.TestCase):
         self.assertEqual(0, r.returncode)
 
 
-class Binding(unittest.TestCase):
+class Binding(OnOwnScreen, unittest.TestCase):
     # A Wine process that exits while another of the same wineserver is
     # shutting down can die of an X error, and its exit code is then 0: the
     # runs that must end with code 1 have a wineserver of their own.
-    @classmethod
-    def setUpClass(cls):
-        cls.screen = OwnScreen()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.screen.stop()
-
     def test_missing_module_or_export_ends_start_up_with_code_1(self):
         cases = [
             ({1: None}, "1\\vesk1.dll"),

@@ -8,7 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import Collection, OwnScreen
+from harness import Collection, OnOwnScreen, OwnScreen
 
 CAPTION = "Vesk Zarnel I"
 
@@ -63,15 +63,7 @@ class Size(unittest.TestCase):
                 self.assertEqual(0, c.wait().returncode)
 
 
-class Keys(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.screen = OwnScreen("1920x1080x24")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.screen.stop()
-
+class Keys(OnOwnScreen, unittest.TestCase):
     def test_window_class_has_the_program_icon(self):
         with Collection(windowed=True, scenario="window", env=self.screen.env) as c:
             c.start()
@@ -166,18 +158,10 @@ class Keys(unittest.TestCase):
                     self.assertGreaterEqual(ticks, 29)
 
 
-class StartUpPlacement(unittest.TestCase):
+class StartUpPlacement(OnOwnScreen, unittest.TestCase):
     """Where the window comes up: fullscreen as the settings say, or at the
     saved rectangle unless the command line gives both sizes."""
     SAVED = (100, 50, 900, 600)  # x, y, width, height of the whole window
-
-    @classmethod
-    def setUpClass(cls):
-        cls.screen = OwnScreen("1920x1080x24")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.screen.stop()
 
     def start(self, c, *args):
         c.start(*args)
