@@ -2,6 +2,7 @@
 // container-id reads.
 #include "input/pad/pad_device.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -33,6 +34,11 @@ bool threadsRefused = false;
 // The leaf lock between writes and the record's handle (see padBeginDeviceIo).
 std::mutex deviceIoLock;
 std::condition_variable deviceIoIdle;
+// Kept apart from the records, which are zeroed when given back.
+uint32_t deviceGenerations[PAD_DEVICE_COUNT];
+// A write that took its hold just before the record was marked closing may
+// start its operation after a cancel; the cancel is repeated until it ends.
+constexpr auto CANCEL_REPEAT = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -158,6 +164,8 @@ PadDevice* padNewDevice(const PadDevice& value, const char16_t* path, int32_t ki
 PadDevice* padFillDevice(int32_t deviceId, char16_t* path, const PadDevice& value) {
     std::lock_guard<std::mutex> io(deviceIoLock);
     PadDevice& d = padDevices[deviceId - 1];
+    uint32_t& generation = deviceGenerations[deviceId - 1];
+    if (++generation == PAD_ANY_GENERATION) generation = 1;
     d.path = path;
     d.deviceId = deviceId;
     d.handle = value.handle;
@@ -169,21 +177,27 @@ PadDevice* padFillDevice(int32_t deviceId, char16_t* path, const PadDevice& valu
 
 void padFreeDeviceLocked(PadDevice* device) {
     std::unique_lock<std::mutex> io(deviceIoLock);
-    if (device->ioUsers > 0) {
-        // Writes end by their own time limit; the cancel only hastens them.
-        if (device->handle) hidCalls().cancelIo(device->handle, nullptr);
-        deviceIoIdle.wait(io, [device] { return device->ioUsers == 0; });
+    // Writers that keep coming (the game's rumble while a pad moves to its
+    // cable) must not hold the give-back: none takes a new hold from here.
+    device->closing = 1;
+    // The held writes end by their own time limit; the cancel only hastens
+    // them. An adapter's handle is not cancelled: its reader uses it too.
+    const bool cancel = device->handle && !device->handleBorrowed;
+    while (device->ioUsers > 0) {
+        if (cancel) hidCalls().cancelIo(device->handle, nullptr);
+        deviceIoIdle.wait_for(io, CANCEL_REPEAT, [device] { return device->ioUsers == 0; });
     }
     if (!device->handleBorrowed && device->handle) hidCalls().closeHandle(device->handle);
     if (device->path) padFree(device->path);
     std::memset(static_cast<void*>(device), 0, sizeof *device);
 }
 
-bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io) {
+bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io, uint32_t generation) {
     if (deviceId < 1 || deviceId > PAD_DEVICE_COUNT) return false;
     std::lock_guard<std::mutex> guard(deviceIoLock);
     PadDevice& d = padDevices[deviceId - 1];
-    if (!d.path || !d.handle) return false;
+    if (!d.path || !d.handle || d.closing) return false;
+    if (generation != PAD_ANY_GENERATION && generation != deviceGenerations[deviceId - 1]) return false;
     ++d.ioUsers;
     io = PadDeviceIo{deviceId, d.handle, d.vendorId, d.productId};
     return true;
@@ -193,6 +207,20 @@ void padEndDeviceIo(const PadDeviceIo& io) {
     std::lock_guard<std::mutex> guard(deviceIoLock);
     PadDevice& d = padDevices[io.deviceId - 1];
     if (d.ioUsers > 0 && --d.ioUsers == 0) deviceIoIdle.notify_all();
+}
+
+uint32_t padDeviceGeneration(int32_t deviceId) {
+    if (deviceId < 1 || deviceId > PAD_DEVICE_COUNT) return 0;
+    std::lock_guard<std::mutex> guard(deviceIoLock);
+    return padDevices[deviceId - 1].path ? deviceGenerations[deviceId - 1] : 0;
+}
+
+void padCancelAllDeviceIo() {
+    // Handles are closed under the same lock, so each is still open here.
+    std::lock_guard<std::mutex> guard(deviceIoLock);
+    for (const PadDevice& d : padDevices) {
+        if (d.path && d.handle && !d.handleBorrowed) hidCalls().cancelIo(d.handle, nullptr);
+    }
 }
 
 void padFreeDevice(PadDevice* device) {
@@ -258,15 +286,6 @@ void** freeThreadEntry() {
 }
 
 }  // namespace
-
-int32_t padAddThread(void* thread) {
-    std::lock_guard<std::mutex> guard(threadTableLock);
-    if (threadsRefused) return PAD_E_BUSY;
-    void** entry = freeThreadEntry();
-    if (!entry) return PAD_E_TABLE_FULL;
-    *entry = thread;
-    return 0;
-}
 
 void* padStartListedThread(void (*body)(void*), void* arg) {
     // The new thread cannot remove its entry before it is stored: removing

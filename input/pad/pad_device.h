@@ -54,6 +54,7 @@ struct PadDevice {
     uint32_t containerIdLength;  // bytes with the terminator; 0: not read
     char16_t containerId[PAD_CONTAINER_ID_BYTES / 2];
     uint32_t ioUsers;  // writes using the handle now; under the device I/O lock
+    uint8_t closing;  // being given back: no new write; under the device I/O lock
 };
 
 // What a write needs of a record, copied under the device I/O lock.
@@ -102,11 +103,21 @@ PadDevice* padNewDevice(const PadDevice& value, const char16_t* path, int32_t ki
 void padFreeDevice(PadDevice* device);
 
 // A write's hold on a record: the handle and ids are copied under the device
-// I/O lock (a leaf: nothing else is taken under it), and whoever gives the
-// record back cancels the held writes and waits for their end before closing
-// the handle. False when the record is free or has no handle.
-bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io);
+// I/O lock (a leaf: nothing else is taken under it). Whoever gives the record
+// back first marks it closing, so no new write takes a hold, then cancels the
+// held writes until they have ended, and only then closes the handle: the
+// give-back lasts at most one write (PAD_WRITE_LONGEST_MS).
+// False when the record is free, closing, has no handle, or (unless
+// generation is PAD_ANY_GENERATION) is no longer the record that generation named.
+constexpr uint32_t PAD_ANY_GENERATION = 0xFFFFFFFFu;
+bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io, uint32_t generation = PAD_ANY_GENERATION);
 void padEndDeviceIo(const PadDeviceIo& io);
+// Counts the times the record at deviceId was taken, so a report built for one
+// pad is not written to the next that takes the id; 0 when it is free now.
+uint32_t padDeviceGeneration(int32_t deviceId);
+// Cancels every operation on the handles the table owns (not borrowed ones):
+// the engine stop wakes readers waiting on their devices with it.
+void padCancelAllDeviceIo();
 
 // Alternate paths.
 PadAltPath* padAddAltPath(const char16_t* path, const uint8_t* mac, uint8_t macLength, bool v2List);
@@ -116,8 +127,7 @@ bool padPendingAdaptersDone();
 // Reader and adapter threads that padEngineStop waits for. Whoever takes an
 // entry out of the table owns its handle and closes it: a thread that ends on
 // its own removes (and closes) its entry, padEngineStop takes the rest.
-int32_t padAddThread(void* thread);  // PAD_E_TABLE_FULL, or PAD_E_BUSY once refused
-int32_t padRemoveThread(void* thread);
+int32_t padRemoveThread(void* thread);  // PAD_E_TABLE_FULL when it is not there
 void* padTakeThread(int32_t index);  // null when the entry is empty
 // Starts body(arg) and lists it, as one step under the table's lock: a thread
 // that cannot be listed is not started. Null when refused or not started.

@@ -23,7 +23,9 @@ std::atomic<uint32_t> padTimerPeriod{1};
 
 namespace {
 
-constexpr uint32_t THREAD_STOP_TIMEOUT_MS = 5000;
+// A reader's wait is cut into slices, each after a cancel of every device's
+// I/O, so an operation it starts after one cancel is caught by the next.
+constexpr uint32_t READER_CANCEL_SLICE_MS = 20;
 
 std::atomic<bool> padInitialized{false};
 bool padEngineRunning = false;
@@ -55,19 +57,29 @@ int32_t lockIfCreated(std::recursive_mutex& lock, int32_t& depth) {
     return 0;
 }
 
-bool unlockIfHeld(std::recursive_mutex& lock, int32_t& depth) {
-    if (depth == 0) return false;
+void unlockIfHeld(std::recursive_mutex& lock, int32_t& depth) {
+    if (depth == 0) return;
     --depth;
     lock.unlock();
-    return depth == 0;
 }
 
 // Waits for an engine thread after its run flag was cleared; one that does
-// not end in time is terminated.
-void stopThread(PadThreadHandle& thread) {
+// not end in time is terminated. A reader may be waiting on its device
+// without limit (a silent USB pad), so its I/O is cancelled while it is
+// waited for: it then takes its normal exit and gives its record back.
+void stopThread(PadThreadHandle& thread, bool cancelDeviceIo) {
     if (!thread) return;
     const PadSystemCalls& sys = padSystem();
-    if (!sys.waitThread(thread, THREAD_STOP_TIMEOUT_MS)) sys.terminateThread(thread);
+    bool ended = false;
+    if (cancelDeviceIo) {
+        for (uint32_t waited = 0; !ended && waited < PAD_THREAD_STOP_WAIT_MS; waited += READER_CANCEL_SLICE_MS) {
+            padCancelAllDeviceIo();
+            ended = sys.waitThread(thread, READER_CANCEL_SLICE_MS);
+        }
+    } else {
+        ended = sys.waitThread(thread, PAD_THREAD_STOP_WAIT_MS);
+    }
+    if (!ended) sys.terminateThread(thread);
     sys.closeThread(thread);
     thread = nullptr;
 }
@@ -108,9 +120,7 @@ void padSetTimerPeriod(uint32_t periodMs) {
 }
 
 int32_t padLockPads() { return lockIfCreated(padTableLock, padTableDepth); }
-void padUnlockPads() {
-    if (unlockIfHeld(padTableLock, padTableDepth)) padFlushDirectWrites();
-}
+void padUnlockPads() { unlockIfHeld(padTableLock, padTableDepth); }
 bool padPadsHeldHere() { return padTableDepth > 0; }
 int32_t padLockDevices() { return lockIfCreated(deviceTableLock, deviceTableDepth); }
 void padUnlockDevices() { unlockIfHeld(deviceTableLock, deviceTableDepth); }
@@ -151,12 +161,14 @@ void padEngineStop() {
     if (padEngineRunning) {
         // The writer ends first (dropping what is still queued), so the
         // neutral reports are the last that reach the pads.
+        // The writer is at most inside one write; waited for that long, it
+        // never dies holding a record.
         padWriterRunning.store(0);
         if (padWriterThreadHandle) padWakeWriter();
-        stopThread(padWriterThreadHandle);
+        stopThread(padWriterThreadHandle, false);
         padNeutralAllOutputs();
         padDiscoveryRunning.store(0);
-        stopThread(padDiscoveryThreadHandle);
+        stopThread(padDiscoveryThreadHandle, false);
         padReadersRunning.store(0);
         // From here no thread is started, so the walk sees every one there is.
         padRefuseThreads(true);
@@ -164,7 +176,7 @@ void padEngineStop() {
             // Taken under the table's lock: a reader ending just now either
             // removed (and closed) its entry already or finds it gone.
             PadThreadHandle thread = padTakeThread(i);
-            stopThread(thread);
+            stopThread(thread, true);
         }
         padLocksCreated.store(false);
         padEngineRunning = false;
@@ -203,13 +215,17 @@ void padTerminate() {
 int32_t padOpen(int32_t port, int32_t a, int32_t b, int32_t) {
     if (!padInitialized.load()) return PAD_ERROR_NOT_INITIALIZED;
     if (a != 0 || b != 0 || port < 1 || port > PAD_PORT_COUNT) return PAD_ERROR_INVALID_ARG;
-    PadTableGuard guard;
-    if (!guard.held) return PAD_ERROR_FATAL;
-    int32_t handle = 0;
-    const int32_t status = padSlotOpen(port, &handle);
-    if (status == PAD_E_BUSY) return PAD_ERROR_ALREADY_OPEN;
-    if (status != 0) return PAD_ERROR_FATAL;
-    return handle;
+    const int32_t result = [port] {
+        PadTableGuard guard;
+        if (!guard.held) return PAD_ERROR_FATAL;
+        int32_t handle = 0;
+        const int32_t status = padSlotOpen(port, &handle);
+        if (status == PAD_E_BUSY) return PAD_ERROR_ALREADY_OPEN;
+        if (status != 0) return PAD_ERROR_FATAL;
+        return handle;
+    }();
+    padFlushDirectWrites();  // the slot's reset outputs, built under the lock
+    return result;
 }
 
 int32_t padReadState(int32_t handle, PadState* state) {
@@ -244,11 +260,15 @@ int32_t padSetVibrationMode(int32_t handle, int32_t mode) {
 
 int32_t padClose(int32_t handle) {
     if (!padInitialized.load()) return PAD_ERROR_NOT_INITIALIZED;
-    PadTableGuard guard;
-    if (!guard.held) return PAD_ERROR_FATAL;
-    if (padCheckHandle(handle) != 0) return PAD_ERROR_INVALID_HANDLE;
-    if (padSlotClose(handle) != 0) return PAD_ERROR_FATAL;
-    return 0;
+    const int32_t result = [handle] {
+        PadTableGuard guard;
+        if (!guard.held) return PAD_ERROR_FATAL;
+        if (padCheckHandle(handle) != 0) return PAD_ERROR_INVALID_HANDLE;
+        if (padSlotClose(handle) != 0) return PAD_ERROR_FATAL;
+        return 0;
+    }();
+    padFlushDirectWrites();  // the slot's neutral reports, built under the lock
+    return result;
 }
 
 }  // namespace vesk

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "input/pad/pad_types.h"
+#include "input/pad/pad_writer.h"
 
 namespace vesk {
 
@@ -21,6 +22,12 @@ void padTerminate();
 
 bool padIsInitialized();
 bool padEngineStart();
+// Each thread it stops is waited for at most PAD_THREAD_STOP_WAIT_MS: told to
+// end, a thread is inside one write at most (readers' reads are cancelled),
+// and needs the time of one more cancel to leave. The whole stop is bounded
+// by one such wait for the writer, the neutral reports (PAD_WRITE_LONGEST_MS
+// each, at most two a slot), one wait for discovery and one for each reader.
+constexpr uint32_t PAD_THREAD_STOP_WAIT_MS = PAD_WRITE_LONGEST_MS + PAD_IO_SETTLE_MS;
 void padEngineStop();
 
 void padSetAllocHook(PadAllocFn hook);  // null: the C heap
@@ -33,7 +40,7 @@ void padFree(void* p);
 
 // 0, or PAD_E_INVALID when the locks do not exist (nothing is entered then).
 int32_t padLockPads();
-void padUnlockPads();  // the outermost release writes what was built under it
+void padUnlockPads();
 bool padPadsHeldHere();  // this thread holds the pad-table lock
 int32_t padLockDevices();
 void padUnlockDevices();

@@ -69,11 +69,11 @@ int32_t frameAndWrite(const PadDeviceIo& io, uint16_t outputLength, const uint8_
 
 }  // namespace
 
-int32_t padWriteReport(int32_t deviceId, const uint8_t* report, uint16_t length) {
+int32_t padWriteReport(int32_t deviceId, const uint8_t* report, uint16_t length, uint32_t generation) {
     // The hold keeps the handle open and the ids those of this pad until the
     // write is over, whoever gives the record back meanwhile.
     PadDeviceIo io{};
-    if (!padBeginDeviceIo(deviceId, io)) return PAD_E_NOT_FOUND;
+    if (!padBeginDeviceIo(deviceId, io, generation)) return PAD_E_NOT_FOUND;
     const HidCalls& hid = hidCalls();
     void* preparsed = nullptr;
     int32_t result = PAD_E_DEVICE_IO;

@@ -84,10 +84,13 @@ int32_t submitRequest(PadSlot& slot, Fields&& writeFields) {
     return 0;
 }
 
-// Whole-state reports built under the pad-table lock wait here for its
-// release (padFlushDirectWrites), so no write is made while the lock is held.
+// Whole-state reports built under the pad-table lock wait here until the
+// thread has released it and calls padFlushDirectWrites, so no write is made
+// while the lock is held. Each names the record as it was when the report was
+// built: one given back meanwhile (and perhaps taken by another pad) gets nothing.
 struct DirectWrite {
     int32_t deviceId;
+    uint32_t generation;
     uint16_t length;
     uint8_t bytes[PAD_V2_REPORT_LENGTH];
 };
@@ -96,18 +99,20 @@ thread_local DirectWrite directWrites[DIRECT_WRITE_BATCH];
 thread_local int32_t directWriteCount = 0;
 
 // A report the writer is writing now goes out before this one.
-void writeNow(int32_t deviceId, const uint8_t* report, uint16_t length) {
+void writeNow(int32_t deviceId, uint32_t generation, const uint8_t* report, uint16_t length) {
     padWaitWriterIdle(deviceId);
-    padWriteReport(deviceId, report, length);
+    padWriteReport(deviceId, report, length, generation);
 }
 
 void writeDirect(const PadSlot& slot, const uint8_t* report, uint16_t length) {
+    const uint32_t generation = padDeviceGeneration(slot.deviceId);
     if (!padPadsHeldHere() || directWriteCount == DIRECT_WRITE_BATCH) {
-        writeNow(slot.deviceId, report, length);
+        writeNow(slot.deviceId, generation, report, length);
         return;
     }
     DirectWrite& w = directWrites[directWriteCount++];
     w.deviceId = slot.deviceId;
+    w.generation = generation;
     w.length = length;
     std::memcpy(w.bytes, report, length);
 }
@@ -239,12 +244,14 @@ void padApplyOutputs(PadSlot* slot) {
 }
 
 void padFlushDirectWrites() {
+    // Inside a nested hold the reports wait for the outermost caller's flush.
+    if (padPadsHeldHere()) return;
     while (directWriteCount > 0) {
         DirectWrite batch[DIRECT_WRITE_BATCH];
         const int32_t n = directWriteCount;
         std::memcpy(batch, directWrites, sizeof(DirectWrite) * static_cast<size_t>(n));
         directWriteCount = 0;
-        for (int32_t i = 0; i < n; ++i) writeNow(batch[i].deviceId, batch[i].bytes, batch[i].length);
+        for (int32_t i = 0; i < n; ++i) writeNow(batch[i].deviceId, batch[i].generation, batch[i].bytes, batch[i].length);
     }
 }
 
@@ -282,6 +289,7 @@ void padNeutralAllOutputs() {
     if (padLockPads() != 0) return;
     for (PadSlot& slot : padSlots) padNeutralOutputs(&slot);
     padUnlockPads();
+    padFlushDirectWrites();
 }
 
 void padResendLeds(int32_t deviceId) {
@@ -294,6 +302,7 @@ void padResendLeds(int32_t deviceId) {
         return;
     }
     bool send = isV2(*slot);
+    const uint32_t generation = padDeviceGeneration(deviceId);
     uint8_t leds[PAD_V2_REPORT_LENGTH] = {};
     leds[0] = PAD_V2_REPORT_ID;
     leds[2] = 0x14;
@@ -304,8 +313,8 @@ void padResendLeds(int32_t deviceId) {
     uint8_t reset[PAD_V2_REPORT_LENGTH] = {};
     reset[0] = PAD_V2_REPORT_ID;
     reset[2] = 0x08;
-    padWriteReport(deviceId, reset, PAD_V2_REPORT_LENGTH);
-    padWriteReport(deviceId, leds, PAD_V2_REPORT_LENGTH);
+    padWriteReport(deviceId, reset, PAD_V2_REPORT_LENGTH, generation);
+    padWriteReport(deviceId, leds, PAD_V2_REPORT_LENGTH, generation);
 }
 
 int32_t padProbeWrite(int32_t deviceId) {
@@ -313,14 +322,15 @@ int32_t padProbeWrite(int32_t deviceId) {
     const PadSlot* slot = padFindSlotByDevice(deviceId);
     const bool found = slot != nullptr && hasDevice(*slot);
     const bool v2 = found && isV2(*slot);
+    const uint32_t generation = padDeviceGeneration(deviceId);
     padUnlockPads();
     if (!found) return -1;
     uint8_t r[PAD_V2_REPORT_LENGTH] = {};
     if (v2) {
         r[0] = PAD_V2_REPORT_ID;
-        return padWriteReport(deviceId, r, PAD_V2_REPORT_LENGTH);
+        return padWriteReport(deviceId, r, PAD_V2_REPORT_LENGTH, generation);
     }
-    return padWriteReport(deviceId, r, 0);
+    return padWriteReport(deviceId, r, 0, generation);
 }
 
 }  // namespace vesk

@@ -142,6 +142,7 @@ int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId,
         slot->productId = productId;
         padApplyOutputs(slot);
         padUnlockPads();
+        padFlushDirectWrites();
         return 0;
     }
     PadSlot* slot = nullptr;
@@ -185,6 +186,7 @@ int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId,
     slot->connected = 1;
     padApplyOutputs(slot);
     padUnlockPads();
+    padFlushDirectWrites();
     return 0;
 }
 

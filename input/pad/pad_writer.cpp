@@ -227,7 +227,7 @@ void padDropQueued(int32_t deviceId) {
 
 bool padWaitWriterIdle(int32_t deviceId) {
     std::unique_lock<std::mutex> lock(writer.lock);
-    return writer.idle.wait_for(lock, std::chrono::milliseconds(PAD_WRITER_IDLE_WAIT_MS),
+    return writer.idle.wait_for(lock, std::chrono::milliseconds(PAD_WRITE_LONGEST_MS),
                                 [deviceId] { return writer.writing != deviceId; });
 }
 

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "input/pad/pad_device.h"
+#include "input/pad/pad_overlapped.h"
+
 namespace vesk {
 
 using PadWriteCallback = void (*)(int32_t result, uint16_t length, int32_t deviceId);
@@ -25,6 +28,12 @@ constexpr uint32_t PAD_BT_WRITE_TIMEOUT_MS = 5000;
 // A wired pad takes a report within a few ms; one that never completes must
 // not hold its writer (or the game thread) for good.
 constexpr uint32_t PAD_USB_WRITE_TIMEOUT_MS = 1000;
+// The longest one write can take: its time-out, then the time its cancel is
+// given to settle. Every wait for a write, or for a thread inside one, is
+// derived from this.
+constexpr uint32_t PAD_WRITE_LONGEST_MS =
+    (PAD_BT_WRITE_TIMEOUT_MS > PAD_USB_WRITE_TIMEOUT_MS ? PAD_BT_WRITE_TIMEOUT_MS : PAD_USB_WRITE_TIMEOUT_MS) +
+    PAD_IO_SETTLE_MS;
 
 // Frames a report for a device whose HID output report is outputLength bytes.
 // Fills out (outputLength bytes, zeroed here), the byte count to write and
@@ -36,8 +45,10 @@ int32_t padFrameOutputReport(uint16_t vendorId, uint16_t productId, uint16_t out
                              uint16_t* writeLength, bool* bluetooth);
 
 // Frames and writes one report, waiting for the write. Returns length or a
-// negative PAD_E_ status.
-int32_t padWriteReport(int32_t deviceId, const uint8_t* report, uint16_t length);
+// negative PAD_E_ status. A generation other than PAD_ANY_GENERATION writes
+// only while the record is still the one it named (padDeviceGeneration).
+int32_t padWriteReport(int32_t deviceId, const uint8_t* report, uint16_t length,
+                       uint32_t generation = PAD_ANY_GENERATION);
 
 // Queues a copy of the report for the writer. For a V2 pad the caller's report
 // gets the slot's vibration-mode bits first. Caller holds the pad-table lock.
@@ -63,9 +74,8 @@ void padWakeWriter();
 
 // Takes every queued report of the device out unwritten, without callbacks.
 void padDropQueued(int32_t deviceId);
-// Waits until the writer is not writing a report of the device (bounded by
-// the longest a write can take); false when it still is.
-constexpr uint32_t PAD_WRITER_IDLE_WAIT_MS = 7000;
+// Waits until the writer is not writing a report of the device (at most
+// PAD_WRITE_LONGEST_MS); false when it still is.
 bool padWaitWriterIdle(int32_t deviceId);
 
 // Test view of the queue: nodes on the free list and in the queue, and the

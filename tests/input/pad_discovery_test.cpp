@@ -68,24 +68,24 @@ TEST_F(PadTableTest, PathAllocationFailureTriesTheNextRecordThenGivesNull) {
 // Eight devices plus a new reader for each of four pads handing over while
 // its old reader is still listed.
 TEST_F(PadTableTest, ThreadTableTakesTwelveAndRemovesOnlyWhatItHolds) {
-    for (uintptr_t i = 1; i <= 12; ++i) EXPECT_EQ(padAddThread(reinterpret_cast<void*>(i)), 0);
-    EXPECT_EQ(padAddThread(reinterpret_cast<void*>(13)), PAD_E_TABLE_FULL);
+    void* started[12];
+    for (void*& t : started) ASSERT_NE(t = padStartListedThread(padReaderThread, nullptr), nullptr);
+    EXPECT_EQ(padStartListedThread(padReaderThread, nullptr), nullptr) << "full: not started";
+    EXPECT_EQ(world.threads.size(), 12u);
     EXPECT_EQ(padRemoveThread(reinterpret_cast<void*>(13)), PAD_E_TABLE_FULL);
-    EXPECT_EQ(padRemoveThread(reinterpret_cast<void*>(3)), 0);
-    EXPECT_EQ(padAddThread(reinterpret_cast<void*>(13)), 0);
-    EXPECT_EQ(padThreads[2], reinterpret_cast<void*>(13));
+    EXPECT_EQ(padRemoveThread(started[2]), 0);
+    EXPECT_EQ(world.closedThreads, std::vector<void*>{started[2]}) << "the remover closes the handle";
+    void* next = padStartListedThread(padReaderThread, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(padThreads[2], next) << "the freed entry is taken again";
     std::memset(padThreads, 0, sizeof padThreads);
+    world.threads.clear();
 }
 
 TEST_F(PadTableTest, ThreadThatCannotBeListedIsNeverStarted) {
-    for (uintptr_t i = 1; i <= 12; ++i) ASSERT_EQ(padAddThread(reinterpret_cast<void*>(i)), 0);
-    EXPECT_EQ(padStartListedThread(padReaderThread, nullptr), nullptr);
-    EXPECT_TRUE(world.threads.empty()) << "a thread ran that nothing waits for";
-    std::memset(padThreads, 0, sizeof padThreads);
     padRefuseThreads(true);  // the engine stop walks the table from here
     EXPECT_EQ(padStartListedThread(padReaderThread, nullptr), nullptr);
-    EXPECT_EQ(padAddThread(reinterpret_cast<void*>(1)), PAD_E_BUSY);
-    EXPECT_TRUE(world.threads.empty());
+    EXPECT_TRUE(world.threads.empty()) << "a thread ran that nothing waits for";
     padRefuseThreads(false);
     EXPECT_NE(padStartListedThread(padReaderThread, nullptr), nullptr);
     EXPECT_EQ(world.threads.size(), 1u);

@@ -22,6 +22,7 @@ void* padTakeThread(int32_t index) {
     return thread;
 }
 void padRefuseThreads(bool refuse) { test::padFakes.log.push_back(refuse ? "refuse threads" : "allow threads"); }
+void padCancelAllDeviceIo() { test::padFakes.log.push_back("cancel io"); }
 bool padIsV2(uint16_t vendorId, uint16_t productId) {
     return vendorId == 0x054C && (productId == 0x0CE6 || productId == 0x0DF2);
 }

@@ -79,7 +79,9 @@ TEST_F(PadApiTest, SecondInitKeepsTheFirstHooksAndOption) {
 }
 
 // The writer goes first so the neutral reports are the last the pads get; no
-// reader may start once the walk of the thread table begins.
+// reader may start once the walk of the thread table begins. Each thread is
+// waited for as long as one write and one more cancel can take; a reader's
+// wait is cut into slices, each after a cancel of every device's I/O.
 TEST_F(PadApiTest, TerminateStopsWriterThenNeutralThenDiscoveryAndReadersAndForgetsEverything) {
     PadInitParams params{};
     params.allocHook = countingAlloc;
@@ -89,9 +91,16 @@ TEST_F(PadApiTest, TerminateStopsWriterThenNeutralThenDiscoveryAndReadersAndForg
     padThreads[2] = reinterpret_cast<PadThreadHandle>(uintptr_t{7});
     padFakes.threadsEnd = false;  // nothing ends in time: each is terminated
     padTerminate();
-    EXPECT_EQ(padFakes.take(), (Log{"wake", "wait 1 5000", "terminate 1", "close 1", "neutralAll", "wait 2 5000",
-                                    "terminate 2", "close 2", "refuse threads", "wait 7 5000", "terminate 7",
-                                    "close 7"}));
+    static_assert(PAD_THREAD_STOP_WAIT_MS == PAD_BT_WRITE_TIMEOUT_MS + 2 * PAD_IO_SETTLE_MS);
+    const std::string wait = " " + std::to_string(PAD_THREAD_STOP_WAIT_MS);
+    Log expected{"wake", "wait 1" + wait, "terminate 1", "close 1", "neutralAll", "wait 2" + wait,
+                 "terminate 2", "close 2", "refuse threads"};
+    for (uint32_t waited = 0; waited < PAD_THREAD_STOP_WAIT_MS; waited += 20) {
+        expected.push_back("cancel io");
+        expected.push_back("wait 7 20");
+    }
+    expected.insert(expected.end(), {"terminate 7", "close 7"});
+    EXPECT_EQ(padFakes.take(), expected);
     EXPECT_FALSE(padIsInitialized());
     EXPECT_EQ(padThreads[2], nullptr);
     EXPECT_EQ(padDiscoveryRunning.load() | padReadersRunning.load() | padWriterRunning.load(), 0);
@@ -111,7 +120,8 @@ TEST_F(PadApiTest, FailedThreadStartUndoesTheEngineAndALaterInitStartsAWholeOne)
     EXPECT_EQ(padInit(&params), PAD_ERROR_FATAL);
     EXPECT_FALSE(padIsInitialized());
     EXPECT_EQ(padFakes.take(), (Log{"resetAll", "allow threads", "start writer 1", "start failed discovery", "wake",
-                                    "wait 1 5000", "close 1", "neutralAll", "refuse threads"}));
+                                    "wait 1 " + std::to_string(PAD_THREAD_STOP_WAIT_MS), "close 1", "neutralAll",
+                                    "refuse threads"}));
     EXPECT_EQ(padLockPads(), PAD_E_INVALID);
     EXPECT_EQ(padOpen(1, 0, 0, 0), PAD_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(padInit(&params), 0);

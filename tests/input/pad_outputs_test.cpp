@@ -280,6 +280,8 @@ TEST_F(PadWholeStateTest, ClosingAPortMakesTheNeutralReportTheLastAndWritesItAft
     ASSERT_EQ(padSlotClose(HANDLE1), 0);
     EXPECT_TRUE(hid(1).writes.empty()) << "written under the pad-table lock";
     padUnlockPads();
+    EXPECT_TRUE(hid(1).writes.empty()) << "releasing the lock wrote";
+    padFlushDirectWrites();
     Bytes v2Neutral = report(48, {{0, 0x02}, {1, 0x8D}, {2, 0x5B}, {11, 0x05}, {22, 0x05}});
     EXPECT_EQ(hid(1).writes, std::vector<Bytes>{v2Neutral});
     runWriter();

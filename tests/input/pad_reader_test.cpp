@@ -350,8 +350,9 @@ TEST_F(PadReaderTest, ReadersStoppingEndsTheLoopAndTheThreadLeavesNoEntry) {
     FakeDevice& pad = add(v2UsbPad(u"usb", MAC));
     pad.reads.push_back({v2UsbReport(1), T0});
     PadDevice* record = take(0);
-    padAddThread(reinterpret_cast<void*>(0x77));
-    record->thread = reinterpret_cast<void*>(0x77);
+    void* thread = padStartListedThread(padReaderThread, record);  // recorded, not run
+    ASSERT_NE(thread, nullptr);
+    record->thread = thread;
     PadReader r;
     ASSERT_TRUE(padReaderStart(r, record));
     padReadersRunning.store(0);
@@ -360,7 +361,8 @@ TEST_F(PadReaderTest, ReadersStoppingEndsTheLoopAndTheThreadLeavesNoEntry) {
     padReadersRunning.store(1);
     padReaderExit(r);
     EXPECT_EQ(padThreads[0], nullptr) << "removed its own entry";
-    EXPECT_EQ(world.closedThreads, std::vector<void*>{reinterpret_cast<void*>(0x77)}) << "and closed its handle";
+    EXPECT_EQ(world.closedThreads, std::vector<void*>{thread}) << "and closed its handle";
+    world.threads.clear();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ LiveWorld live;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LiveClock;
 
 constexpr uintptr_t ABORTED = 0xC0000120;
 constexpr uint32_t REPORT_PACE_MS = 4;
@@ -30,7 +30,8 @@ std::condition_variable changed;
 struct Handle {
     int device;
     bool open;
-    std::vector<HidOverlapped*> pending;
+    std::vector<HidOverlapped*> pending;  // writes
+    std::vector<HidOverlapped*> reads;
 };
 struct Set {
     std::vector<int> listed;
@@ -47,6 +48,8 @@ std::vector<std::unique_ptr<Handle>> handles;  // kept to the end: no address is
 std::set<void*> events;
 std::vector<std::unique_ptr<LiveThread>> threads;
 Clock::time_point started;
+// Cancelled operations of devices that take a while to settle, with their end.
+std::vector<std::pair<HidOverlapped*, Clock::time_point>> settling;
 
 // The handle, or null (counted) when it is closed or not a device handle.
 Handle* openHandle(void* p) {
@@ -70,6 +73,27 @@ bool finished(HidOverlapped* o) {
 
 void finish(HidOverlapped* o, uintptr_t status) {
     std::atomic_ref<uintptr_t>(o->internal).store(status);
+}
+
+// Ends the cancelled operations whose settling time is over.
+void settleDue() {
+    const Clock::time_point now = Clock::now();
+    for (auto it = settling.begin(); it != settling.end();) {
+        if (it->second <= now) {
+            finish(it->first, ABORTED);
+            it = settling.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int pendingWrites(int device) {
+    int n = 0;
+    for (const auto& h : handles) {
+        if (h->device == device) n += static_cast<int>(h->pending.size());
+    }
+    return n;
 }
 
 const HidCalls LIVE_HID = [] {
@@ -112,8 +136,9 @@ const HidCalls LIVE_HID = [] {
         std::lock_guard<std::mutex> lock(m);
         for (size_t i = 0; i < devices.size(); ++i) {
             if (!devices[i].listed || !devices[i].plugged || devices[i].script.path != path) continue;
-            handles.push_back(std::make_unique<Handle>(Handle{static_cast<int>(i), true, {}}));
+            handles.push_back(std::make_unique<Handle>(Handle{static_cast<int>(i), true, {}, {}}));
             ++live.counters.handlesOpen;
+            devices[i].openedAt.push_back(Clock::now());
             return handles.back().get();
         }
         return nullptr;
@@ -128,6 +153,7 @@ const HidCalls LIVE_HID = [] {
         if (Handle* h = openHandle(p)) {
             h->open = false;
             --live.counters.handlesOpen;
+            devices[static_cast<size_t>(h->device)].closedAt.push_back(Clock::now());
             live.log.push_back("close handle");
         }
     };
@@ -193,11 +219,16 @@ const HidCalls LIVE_HID = [] {
         ++live.counters.eventsOpen;
         return e;
     };
-    c.readFile = [](void* h, void* buffer, uint32_t size, uint32_t* received, HidOverlapped*) {
+    c.readFile = [](void* h, void* buffer, uint32_t size, uint32_t* received, HidOverlapped* o) {
         {
             std::lock_guard<std::mutex> lock(m);
             LiveDevice* d = deviceOf(h);
             if (!d || !d->plugged) return HidIo::FAILED;
+            if (d->silent) {
+                finish(o, HID_STATUS_PENDING);
+                static_cast<Handle*>(h)->reads.push_back(o);
+                return HidIo::PENDING;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(REPORT_PACE_MS));
         std::lock_guard<std::mutex> lock(m);
@@ -218,6 +249,7 @@ const HidCalls LIVE_HID = [] {
         auto* bytes = static_cast<const uint8_t*>(buffer);
         d.written.emplace_back(bytes, bytes + size);
         d.writtenAt.push_back(++writeCount);
+        d.pendingAtWrite.push_back(pendingWrites(h->device));
         if (d.writes == WriteMode::DONE) return HidIo::DONE;
         finish(o, HID_STATUS_PENDING);
         h->pending.push_back(o);
@@ -228,9 +260,14 @@ const HidCalls LIVE_HID = [] {
     c.getOverlappedResultEx = [](void* p, HidOverlapped* o, uint32_t* transferred, uint32_t timeoutMs) {
         std::unique_lock<std::mutex> lock(m);
         if (!openHandle(p)) return false;
-        const auto limit = timeoutMs == HID_WAIT_FOREVER ? std::chrono::duration_cast<std::chrono::milliseconds>(FOREVER_CAP)
-                                                          : std::chrono::milliseconds(timeoutMs);
-        changed.wait_for(lock, limit, [o] { return finished(o); });
+        const auto limit = timeoutMs == HID_WAIT_FOREVER ? std::chrono::duration_cast<std::chrono::microseconds>(FOREVER_CAP)
+                                                          : LiveWorld::scaled(timeoutMs);
+        const Clock::time_point deadline = Clock::now() + limit;
+        for (;;) {
+            settleDue();
+            if (finished(o) || Clock::now() >= deadline) break;
+            changed.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(1)));
+        }
         live.log.push_back(finished(o) ? "wait over" : "wait timed out");
         *transferred = 0;
         return std::atomic_ref<uintptr_t>(o->internal).load() == 0;
@@ -243,13 +280,19 @@ const HidCalls LIVE_HID = [] {
             ++live.counters.cancelAlls;
             live.log.push_back("cancel all");
         }
-        auto& pending = h->pending;
-        for (auto it = pending.begin(); it != pending.end();) {
-            if (!o || *it == o) {
-                finish(*it, ABORTED);
-                it = pending.erase(it);
-            } else {
-                ++it;
+        const uint32_t settle = devices[static_cast<size_t>(h->device)].cancelSettleMs;
+        for (auto* pending : {&h->pending, &h->reads}) {
+            for (auto it = pending->begin(); it != pending->end();) {
+                if (o && *it != o) {
+                    ++it;
+                    continue;
+                }
+                if (settle == 0) {
+                    finish(*it, ABORTED);
+                } else {
+                    settling.emplace_back(*it, Clock::now() + LiveWorld::scaled(settle));
+                }
+                it = pending->erase(it);
             }
         }
         changed.notify_all();
@@ -276,7 +319,7 @@ const PadSystemCalls LIVE_SYSTEM = [] {
     s.waitThread = [](PadThreadHandle thread, uint32_t timeoutMs) {
         auto* t = static_cast<LiveThread*>(thread);
         std::unique_lock<std::mutex> lock(m);
-        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [t] { return t->done; });
+        return changed.wait_for(lock, LiveWorld::scaled(timeoutMs), [t] { return t->done; });
     };
     s.terminateThread = [](PadThreadHandle) { ++live.counters.threadsTerminated; };
     s.closeThread = [](PadThreadHandle thread) {
@@ -311,7 +354,9 @@ void LiveWorld::install() {
     {
         std::lock_guard<std::mutex> lock(m);
         log.clear();
+        settling.clear();
     }
+    timeScale.store(1);
     started = Clock::now();
     setHidCalls(&LIVE_HID);
     setPadSystem(&LIVE_SYSTEM);
@@ -361,6 +406,25 @@ void LiveWorld::setPlugged(int device, bool plugged) {
 void LiveWorld::setWrites(int device, WriteMode mode) {
     std::lock_guard<std::mutex> lock(m);
     devices[static_cast<size_t>(device)].writes = mode;
+}
+
+void LiveWorld::setSilent(int device, bool silent) {
+    std::lock_guard<std::mutex> lock(m);
+    devices[static_cast<size_t>(device)].silent = silent;
+}
+
+void LiveWorld::setCancelSettle(int device, uint32_t ms) {
+    std::lock_guard<std::mutex> lock(m);
+    devices[static_cast<size_t>(device)].cancelSettleMs = ms;
+}
+
+LiveDevice LiveWorld::device(int device) {
+    std::lock_guard<std::mutex> lock(m);
+    return devices[static_cast<size_t>(device)];
+}
+
+std::chrono::microseconds LiveWorld::scaled(uint32_t ms) {
+    return std::chrono::microseconds(uint64_t{ms} * 1000 / live.timeScale.load());
 }
 
 std::vector<Bytes> LiveWorld::written(int device) {

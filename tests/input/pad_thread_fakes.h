@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,15 +22,22 @@ namespace vesk::test {
 // What a device does when written to.
 enum class WriteMode { DONE, FAIL, NEVER_ANSWERS };
 
+using LiveClock = std::chrono::steady_clock;
+
 struct LiveDevice {
     FakeDevice script;  // path, ids, caps, value caps, features
     bool listed = false;
     bool plugged = false;  // reads fail once unplugged
     WriteMode writes = WriteMode::DONE;
+    bool silent = false;  // reads wait until cancelled (or for their time-out)
+    uint32_t cancelSettleMs = 0;  // a cancelled operation ends this much later
     bool bluetooth = false;
     uint8_t leftX = 0;
     std::vector<Bytes> written;  // every output report that reached it, in order
     std::vector<uint64_t> writtenAt;  // the world's write count at each
+    std::vector<int> pendingAtWrite;  // writes to it still waiting when each was made
+    std::vector<LiveClock::time_point> openedAt;  // each open of its path
+    std::vector<LiveClock::time_point> closedAt;  // each close of a handle to it
 };
 
 struct LiveCounters {
@@ -56,6 +64,10 @@ public:
     void setListed(int device, bool listed);
     void setPlugged(int device, bool plugged);
     void setWrites(int device, WriteMode mode);
+    void setSilent(int device, bool silent);
+    void setCancelSettle(int device, uint32_t ms);
+    // A copy of the device as it is now.
+    LiveDevice device(int device);
     std::vector<Bytes> written(int device);
     // What reached one pad through any of its paths, in order.
     std::vector<Bytes> written(std::initializer_list<int> paths);
@@ -63,6 +75,13 @@ public:
     void* open(int device);
     // True once some write to the device is waiting for an answer.
     bool writePending(int device);
+
+    // Time-outs handed to the fake (waits for an operation or a thread) pass
+    // this many times faster than the real clock, so the library's 5 s waits
+    // take 0.5 s at 10. Sleeps and the clock itself are not scaled.
+    std::atomic<uint32_t> timeScale{1};
+    // A time-out of the library as the fake lets it pass.
+    static std::chrono::microseconds scaled(uint32_t ms);
 
     LiveCounters counters;
     std::vector<std::string> log;  // ordered events of the give-back test

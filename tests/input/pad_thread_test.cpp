@@ -1,10 +1,13 @@
 // The pad library's own threads against each other and the game thread:
-// a write holding a record that is given back meanwhile, and a stress run in
-// which pads attach, stream, move to their cable, fail writes and leave while
-// the game opens and closes ports, reads, rumbles, and terminates and
-// re-initialises the library mid-stream.
+// a write holding a record that is given back meanwhile, a record given back
+// while writers keep coming, the engine stop with pads that do not answer, a
+// deferred report whose record changed hands, the starts and waits at their
+// call sites, and a stress run in which pads attach, stream, move to their
+// cable, fail writes and leave while the game opens and closes ports, reads,
+// rumbles, and terminates and re-initialises the library mid-stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -12,7 +15,9 @@
 
 #include "input/pad/pad_device.h"
 #include "input/pad/pad_library.h"
+#include "input/pad/pad_outputs.h"
 #include "input/pad/pad_overlapped.h"
+#include "input/pad/pad_slots.h"
 #include "input/pad/pad_writer.h"
 #include "tests/input/pad_thread_fakes.h"
 
@@ -27,9 +32,34 @@ const uint8_t MAC_B[6] = {0xB1, 0, 0, 0, 0, 2};
 const uint8_t MAC_C[6] = {0xC1, 0, 0, 0, 0, 3};
 const uint8_t MAC_D[6] = {0xD1, 0, 0, 0, 0, 4};
 
+// The fake lets the library's time-outs pass this many times faster.
+constexpr uint32_t TIME_SCALE = 10;
+
+// Polls until done() or the deadline: a fault shows as false, never a hang.
+template <typename Done>
+bool waitUntil(std::chrono::milliseconds limit, Done done) {
+    for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return done();
+}
+
+bool connected(int32_t handle) {
+    PadState state{};
+    return padReadState(handle, &state) == 0 && state.connected == 1;
+}
+
+std::chrono::milliseconds toMs(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+}
+
 class PadThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override { live.install(); }
+    void SetUp() override {
+        live.install();
+        padResetSlots();  // ports a test left open
+    }
     void TearDown() override {
         padTerminate();
         live.uninstall();
@@ -76,7 +106,204 @@ TEST_F(PadThreadTest, RecordGivenBackDuringAWriteWaitsForItBeforeClosingTheHandl
     live.note("given back");
     writer.join();
     EXPECT_EQ(result, PAD_E_DEVICE_IO);
-    EXPECT_EQ(live.log, (Log{"write pending", "cancel all", "wait over", "close handle", "given back"}));
+    // The cancel is repeated until the write has let go; one is enough here.
+    Log seen;
+    for (const std::string& line : live.log) {
+        if (line != "cancel all" || std::find(seen.begin(), seen.end(), line) == seen.end()) seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (Log{"write pending", "cancel all", "wait over", "close handle", "given back"}));
+}
+
+// A Bluetooth pad stops answering once its cable is in, while the game sends
+// rumble on one thread and opens and closes its port (the lights) on
+// another, without pause. Its record is given back within one write
+// time-out all the same: nothing new may start on a record being given back.
+TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOutWhileTwoThreadsWrite) {
+    live.timeScale.store(TIME_SCALE);
+    const int bt = live.add(v2BluetoothPad(u"btB", MAC_B), true);
+    const int usb = live.add(v2UsbPad(u"usbB", MAC_B), false);  // its cable
+    live.setListed(bt, true);
+    live.setPlugged(bt, true);
+    live.setPlugged(usb, true);
+    init();
+    std::atomic<int32_t> handle{padOpen(1, 0, 0, 0)};
+    ASSERT_GT(handle.load(), 0);
+    ASSERT_TRUE(waitUntil(3s, [&] { return connected(handle.load()); })) << "the pad never attached";
+
+    std::atomic<bool> stop{false};
+    std::thread rumble([&] {
+        for (uint8_t i = 1; !stop.load(); ++i) {
+            const PadVibration v{i, i};
+            padSetVibration(handle.load(), &v);
+        }
+    });
+    std::thread lights([&] {
+        while (!stop.load()) {
+            padClose(handle.load());  // neutral report and blue light bar
+            handle.store(padOpen(1, 0, 0, 0));  // the port's lights again
+        }
+    });
+    const auto cableIn = std::chrono::steady_clock::now();
+    live.setWrites(bt, WriteMode::NEVER_ANSWERS);
+    live.setListed(usb, true);
+    // The hand-over itself waits for one probe write to time out.
+    const bool givenBack = waitUntil(5s, [&] {
+        const LiveDevice d = live.device(bt);
+        return !d.closedAt.empty() && d.closedAt.back() > cableIn;
+    });
+    stop.store(true);
+    rumble.join();
+    lights.join();
+    ASSERT_TRUE(givenBack) << "the record was still held 5 s after the cable came in";
+
+    // From the moment the reader opened the cable's path and began giving the
+    // Bluetooth record back, to the Bluetooth handle's close.
+    const LiveDevice d = live.device(bt);
+    const LiveDevice cable = live.device(usb);
+    const auto closed = d.closedAt.back();
+    auto began = cableIn;
+    for (auto at : cable.openedAt) {
+        if (at <= closed) began = std::max(began, at);
+    }
+    EXPECT_LE(toMs(closed - began), toMs(LiveWorld::scaled(PAD_BT_WRITE_TIMEOUT_MS)))
+        << "the give-back took longer than one write time-out";
+    EXPECT_TRUE(waitUntil(2s, [&] { return connected(handle.load()) && !live.written(usb).empty(); }))
+        << "the pad did not carry on over its cable";
+}
+
+// Stopping the library while the writer is inside a write to a Bluetooth pad
+// that answers no write (and whose cancels take most of their settling time),
+// and while a USB pad sends nothing, so its reader's read waits without limit.
+// padTerminate returns within its bound, terminates nothing, leaves no record
+// taken, and the next padInit finds both pads again.
+TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsThemAgain) {
+    live.timeScale.store(TIME_SCALE);
+    const int bt = live.add(v2BluetoothPad(u"bt", MAC_A), true);
+    const int usb = live.add(v2UsbPad(u"usb", MAC_B), false);
+    for (int d : {bt, usb}) {
+        live.setListed(d, true);
+        live.setPlugged(d, true);
+    }
+    live.setSilent(usb, true);
+    live.setCancelSettle(bt, PAD_IO_SETTLE_MS * 9 / 10);
+    init();
+    int32_t handles[2] = {padOpen(1, 0, 0, 0), padOpen(2, 0, 0, 0)};
+    // The USB pad shows no state without reports: its attach's outputs show it.
+    auto attached = [&](size_t usbWritesBefore) {
+        return (connected(handles[0]) || connected(handles[1])) && live.written(usb).size() > usbWritesBefore;
+    };
+    ASSERT_TRUE(waitUntil(3s, [&] { return attached(0); })) << "the pads never attached";
+    std::this_thread::sleep_for(600ms);  // the Bluetooth reader's light re-sends are over
+    live.setWrites(bt, WriteMode::NEVER_ANSWERS);
+    for (int32_t h : handles) {
+        const PadVibration v{40, 50};
+        ASSERT_EQ(padSetVibration(h, &v), 0);
+    }
+    ASSERT_TRUE(live.writePending(bt)) << "the writer never wrote to the Bluetooth pad";
+
+    // The writer's wait, three neutral reports (two to the Bluetooth pad, one
+    // to the USB pad), discovery's wait and one wait for each reader; the
+    // fake passes them ten times as fast, but not discovery's 500 ms sleep.
+    const auto bound = LiveWorld::scaled(4 * PAD_THREAD_STOP_WAIT_MS + 3 * PAD_WRITE_LONGEST_MS) + 500ms;
+    const auto start = std::chrono::steady_clock::now();
+    padTerminate();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LE(toMs(took), toMs(bound)) << "padTerminate took longer than its bound";
+    EXPECT_EQ(live.counters.threadsTerminated.load(), 0) << "a thread had to be terminated";
+    for (const PadDevice& d : padDevices) EXPECT_EQ(d.path, nullptr) << "a record outlived padTerminate";
+
+    live.setWrites(bt, WriteMode::DONE);
+    const size_t usbWrites = live.written(usb).size();
+    init();
+    EXPECT_TRUE(waitUntil(3s, [&] { return attached(usbWrites); })) << "after padInit a pad was not found again";
+}
+
+// A whole-state report built under the pad-table lock is written once the
+// lock is released. If the pad's record is given back in between and another
+// pad takes its id, the report is dropped rather than sent to that pad.
+TEST_F(PadThreadTest, DeferredReportIsDroppedWhenItsRecordChangedHands) {
+    init();
+    const int a = live.add(v2UsbPad(u"usbA", MAC_A), false);
+    const int b = live.add(v2UsbPad(u"usbB", MAC_B), false);
+    const uint8_t firmware[PAD_FIRMWARE_INFO_SIZE] = {};
+    auto attach = [&](int32_t id) {
+        return padAttachDevice(id, PAD_VENDOR_ID, PAD_PRODUCT_V2_BASE, 0, nullptr, firmware, PAD_CONNECTION_USB,
+                               nullptr, 0);
+    };
+    PadDevice* recordA = newUsbRecord(a);
+    ASSERT_NE(recordA, nullptr);
+    const int32_t id = recordA->deviceId;
+    ASSERT_EQ(attach(id), 0);
+    const size_t toA = live.written(a).size();
+    ASSERT_EQ(toA, 1u) << "the attach's outputs";
+
+    ASSERT_EQ(padLockPads(), 0);
+    padApplyOutputs(padFindSlotByDevice(id));
+    padUnlockPads();
+    EXPECT_EQ(live.written(a).size(), toA) << "releasing the lock wrote";
+    // Meanwhile A's reader ends and B is taken into the same record.
+    PadDevice* recordB = nullptr;
+    std::thread other([&] {
+        padDetachDevice(id);
+        padFreeDevice(recordA);
+        recordB = newUsbRecord(b);
+    });
+    other.join();
+    ASSERT_NE(recordB, nullptr);
+    ASSERT_EQ(recordB->deviceId, id);
+    padFlushDirectWrites();
+    EXPECT_TRUE(live.written(b).empty()) << "A's lights reached B";
+    EXPECT_EQ(live.written(a).size(), toA);
+
+    // B's own deferred outputs reach it.
+    ASSERT_EQ(attach(id), 0);
+    EXPECT_EQ(live.written(b).size(), 1u);
+    padDetachDevice(id);
+    padFreeDevice(recordB);
+}
+
+// Discovery starts a pad's reader only as a listed thread: while the stop
+// refuses new threads (its walk of the table has begun) no reader starts, and
+// the record is given back so the pad is taken once threads are allowed.
+TEST_F(PadThreadTest, DiscoveryStartsNoReaderTheStopWouldNotWaitFor) {
+    init();
+    padRefuseThreads(true);
+    const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
+    live.setListed(pad, true);
+    live.setPlugged(pad, true);
+    // The first scan passes pads by; each later one tries to take it.
+    ASSERT_TRUE(waitUntil(3s, [&] { return live.device(pad).openedAt.size() >= 3; }));
+    EXPECT_EQ(live.counters.threadsStarted.load(), 2) << "a reader started that the stop would not wait for";
+    const int32_t handle = padOpen(1, 0, 0, 0);
+    EXPECT_FALSE(connected(handle));
+    padRefuseThreads(false);
+    EXPECT_TRUE(waitUntil(3s, [&] { return connected(handle); })) << "the pad was not taken again";
+}
+
+// A report the writer is already writing to a pad goes out before a direct
+// write to it: closing the port waits for the writer's write to end before
+// the neutral report is written.
+TEST_F(PadThreadTest, DirectWriteWaitsForTheWritersWriteToThePad) {
+    live.timeScale.store(TIME_SCALE);
+    const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
+    live.setListed(pad, true);
+    live.setPlugged(pad, true);
+    init();
+    const int32_t handle = padOpen(1, 0, 0, 0);
+    ASSERT_TRUE(waitUntil(3s, [&] { return connected(handle); })) << "the pad never attached";
+    live.setWrites(pad, WriteMode::NEVER_ANSWERS);
+    const PadVibration v{9, 9};
+    ASSERT_EQ(padSetVibration(handle, &v), 0);
+    ASSERT_TRUE(live.writePending(pad)) << "the writer never wrote";
+    ASSERT_EQ(padClose(handle), 0);
+    const LiveDevice d = live.device(pad);
+    int neutral = -1;
+    for (size_t i = 0; i < d.written.size(); ++i) {
+        if (d.written[i][1] == 0x8D) neutral = static_cast<int>(i);
+    }
+    ASSERT_GE(neutral, 0) << "no neutral report";
+    EXPECT_EQ(d.pendingAtWrite[static_cast<size_t>(neutral)], 0)
+        << "the neutral report was written while the writer's write was still out";
 }
 
 // A writer hammering a pad whose record is given back and taken again (with
