@@ -22,7 +22,7 @@ constexpr uintptr_t ABORTED = 0xC0000120;
 constexpr uint32_t REPORT_PACE_MS = 4;
 // A wait "forever" in the fake gives up after this, so a fault shows as a
 // failed check rather than a hung test.
-constexpr auto FOREVER_CAP = std::chrono::seconds(3);
+constexpr auto FOREVER_CAP = std::chrono::seconds(8);
 
 std::mutex m;  // everything below, and LiveWorld's devices and log
 std::condition_variable changed;

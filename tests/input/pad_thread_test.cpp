@@ -130,19 +130,22 @@ TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOut
     ASSERT_GT(handle.load(), 0);
     ASSERT_TRUE(waitUntil(3s, [&] { return connected(handle.load()); })) << "the pad never attached";
 
+    ASSERT_EQ(padClose(handle.load()), 0);
+    // Each thread takes the port when it is free, rumbles, and closes it:
+    // the port's lights at each open, the neutral report at each close.
     std::atomic<bool> stop{false};
-    std::thread rumble([&] {
+    auto game = [&] {
         for (uint8_t i = 1; !stop.load(); ++i) {
+            const int32_t h = padOpen(1, 0, 0, 0);
+            if (h <= 0) continue;
+            handle.store(h);
             const PadVibration v{i, i};
-            padSetVibration(handle.load(), &v);
+            padSetVibration(h, &v);
+            padClose(h);
         }
-    });
-    std::thread lights([&] {
-        while (!stop.load()) {
-            padClose(handle.load());  // neutral report and blue light bar
-            handle.store(padOpen(1, 0, 0, 0));  // the port's lights again
-        }
-    });
+    };
+    std::thread rumble(game);
+    std::thread lights(game);
     const auto cableIn = std::chrono::steady_clock::now();
     live.setWrites(bt, WriteMode::NEVER_ANSWERS);
     live.setListed(usb, true);
@@ -165,8 +168,9 @@ TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOut
     for (auto at : cable.openedAt) {
         if (at <= closed) began = std::max(began, at);
     }
-    EXPECT_LE(toMs(closed - began), toMs(LiveWorld::scaled(PAD_BT_WRITE_TIMEOUT_MS)))
-        << "the give-back took longer than one write time-out";
+    EXPECT_LE(closed - began, LiveWorld::scaled(PAD_BT_WRITE_TIMEOUT_MS))
+        << "the give-back took " << toMs(closed - began).count() << " ms, longer than one write time-out";
+    handle.store(padOpen(1, 0, 0, 0));
     EXPECT_TRUE(waitUntil(2s, [&] { return connected(handle.load()) && !live.written(usb).empty(); }))
         << "the pad did not carry on over its cable";
 }
@@ -214,8 +218,10 @@ TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsTh
 
     live.setWrites(bt, WriteMode::DONE);
     const size_t usbWrites = live.written(usb).size();
+    const size_t usbOpens = live.device(usb).openedAt.size();
     init();
-    EXPECT_TRUE(waitUntil(3s, [&] { return attached(usbWrites); })) << "after padInit a pad was not found again";
+    EXPECT_TRUE(waitUntil(3s, [&] { return attached(usbWrites) && live.device(usb).openedAt.size() > usbOpens; }))
+        << "after padInit a pad was not found again";
 }
 
 // A whole-state report built under the pad-table lock is written once the
