@@ -278,8 +278,9 @@ TEST_F(PadThreadTest, DiscoveryStartsNoReaderTheStopWouldNotWaitFor) {
     live.setListed(pad, true);
     live.setPlugged(pad, true);
     // The first scan passes pads by; each later one tries to take it.
-    ASSERT_TRUE(waitUntil(3s, [&] { return live.device(pad).openedAt.size() >= 3; }));
-    EXPECT_EQ(live.counters.threadsStarted.load(), 2) << "a reader started that the stop would not wait for";
+    waitUntil(3s, [&] { return live.device(pad).openedAt.size() >= 3 || live.counters.threadsStarted.load() > 2; });
+    ASSERT_EQ(live.counters.threadsStarted.load(), 2) << "a reader started that the stop would not wait for";
+    ASSERT_GE(live.device(pad).openedAt.size(), 3u) << "discovery did not try the pad again";
     const int32_t handle = padOpen(1, 0, 0, 0);
     EXPECT_FALSE(connected(handle));
     padRefuseThreads(false);
