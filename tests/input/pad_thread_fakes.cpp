@@ -408,14 +408,9 @@ void LiveWorld::setWrites(int device, WriteMode mode) {
     devices[static_cast<size_t>(device)].writes = mode;
 }
 
-void LiveWorld::setSilent(int device, bool silent) {
+void LiveWorld::change(int device, const std::function<void(LiveDevice&)>& edit) {
     std::lock_guard<std::mutex> lock(m);
-    devices[static_cast<size_t>(device)].silent = silent;
-}
-
-void LiveWorld::setCancelSettle(int device, uint32_t ms) {
-    std::lock_guard<std::mutex> lock(m);
-    devices[static_cast<size_t>(device)].cancelSettleMs = ms;
+    edit(devices[static_cast<size_t>(device)]);
 }
 
 LiveDevice LiveWorld::device(int device) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ public:
     void setListed(int device, bool listed);
     void setPlugged(int device, bool plugged);
     void setWrites(int device, WriteMode mode);
-    void setSilent(int device, bool silent);
-    void setCancelSettle(int device, uint32_t ms);
+    // Any other change to a device, made under the world's lock.
+    void change(int device, const std::function<void(LiveDevice&)>& edit);
     // A copy of the device as it is now.
     LiveDevice device(int device);
     std::vector<Bytes> written(int device);

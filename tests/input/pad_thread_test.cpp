@@ -114,10 +114,10 @@ TEST_F(PadThreadTest, RecordGivenBackDuringAWriteWaitsForItBeforeClosingTheHandl
     EXPECT_EQ(seen, (Log{"write pending", "cancel all", "wait over", "close handle", "given back"}));
 }
 
-// A Bluetooth pad stops answering once its cable is in, while the game sends
-// rumble on one thread and opens and closes its port (the lights) on
-// another, without pause. Its record is given back within one write
-// time-out all the same: nothing new may start on a record being given back.
+// A Bluetooth pad stops answering once its cable is in, while two game
+// threads send it rumble and lights without pause. Its record is given back
+// within one write time-out all the same: no write may start on a record
+// being given back, and those already out are cancelled.
 TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOutWhileTwoThreadsWrite) {
     live.timeScale.store(TIME_SCALE);
     const int bt = live.add(v2BluetoothPad(u"btB", MAC_B), true);
@@ -144,8 +144,8 @@ TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOut
             padClose(h);
         }
     };
-    std::thread rumble(game);
-    std::thread lights(game);
+    std::thread first(game);
+    std::thread second(game);
     const auto cableIn = std::chrono::steady_clock::now();
     live.setWrites(bt, WriteMode::NEVER_ANSWERS);
     live.setListed(usb, true);
@@ -155,8 +155,8 @@ TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOut
         return !d.closedAt.empty() && d.closedAt.back() > cableIn;
     });
     stop.store(true);
-    rumble.join();
-    lights.join();
+    first.join();
+    second.join();
     ASSERT_TRUE(givenBack) << "the record was still held 5 s after the cable came in";
 
     // From the moment the reader opened the cable's path and began giving the
@@ -188,8 +188,8 @@ TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsTh
         live.setListed(d, true);
         live.setPlugged(d, true);
     }
-    live.setSilent(usb, true);
-    live.setCancelSettle(bt, PAD_IO_SETTLE_MS * 9 / 10);
+    live.change(usb, [](LiveDevice& d) { d.silent = true; });
+    live.change(bt, [](LiveDevice& d) { d.cancelSettleMs = PAD_IO_SETTLE_MS * 9 / 10; });
     init();
     int32_t handles[2] = {padOpen(1, 0, 0, 0), padOpen(2, 0, 0, 0)};
     // The USB pad shows no state without reports: its attach's outputs show it.
