@@ -88,6 +88,14 @@ void settleDue() {
     }
 }
 
+// A fresh handle to the device (lock held).
+Handle* newHandle(int device) {
+    handles.push_back(std::make_unique<Handle>(Handle{device, true, {}, {}}));
+    ++live.counters.handlesOpen;
+    devices[static_cast<size_t>(device)].openedAt.push_back(Clock::now());
+    return handles.back().get();
+}
+
 int pendingWrites(int device) {
     int n = 0;
     for (const auto& h : handles) {
@@ -136,10 +144,7 @@ const HidCalls LIVE_HID = [] {
         std::lock_guard<std::mutex> lock(m);
         for (size_t i = 0; i < devices.size(); ++i) {
             if (!devices[i].listed || !devices[i].plugged || devices[i].script.path != path) continue;
-            handles.push_back(std::make_unique<Handle>(Handle{static_cast<int>(i), true, {}, {}}));
-            ++live.counters.handlesOpen;
-            devices[i].openedAt.push_back(Clock::now());
-            return handles.back().get();
+            return newHandle(static_cast<int>(i));
         }
         return nullptr;
     };
@@ -441,15 +446,10 @@ std::vector<Bytes> LiveWorld::written(std::initializer_list<int> paths) {
 }
 
 void* LiveWorld::open(int device) {
-    const std::u16string path = [&] {
-        std::lock_guard<std::mutex> lock(m);
-        devices[static_cast<size_t>(device)].listed = true;
-        devices[static_cast<size_t>(device)].plugged = true;
-        return devices[static_cast<size_t>(device)].script.path;
-    }();
-    void* h = LIVE_HID.openDevice(path.c_str());
-    setListed(device, false);
-    return h;
+    // Never listed, even for a moment: discovery would open it too.
+    std::lock_guard<std::mutex> lock(m);
+    devices[static_cast<size_t>(device)].plugged = true;
+    return newHandle(device);
 }
 
 bool LiveWorld::writePending(int device) {
