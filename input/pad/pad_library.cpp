@@ -160,9 +160,8 @@ bool padEngineStart() {
 void padEngineStop() {
     if (padEngineRunning) {
         // The writer ends first (dropping what is still queued), so the
-        // neutral reports are the last that reach the pads.
-        // The writer is at most inside one write; waited for that long, it
-        // never dies holding a record.
+        // neutral reports are the last that reach the pads. It is at most
+        // inside one write: waited for that long, it never dies holding a record.
         padWriterRunning.store(0);
         if (padWriterThreadHandle) padWakeWriter();
         stopThread(padWriterThreadHandle, false);
