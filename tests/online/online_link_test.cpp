@@ -308,7 +308,9 @@ TEST_F(SteamLink, ShutdownWaitsForAServiceThatNeverAnswersOnlyUpToItsBound) {
     pf.neverAnswers = true;
     deliverTicket({1});
     const int64_t began = fakeOnlineClock.ms;
-    stopOnlineLink();
+    const bool ended = endsWithin(10 * ONLINE_SHUTDOWN_WAIT_MS, stopOnlineLink);
+    pf.neverAnswers = false;  // lets the fixture's own shutdown end
+    ASSERT_TRUE(ended);
     const int64_t waited = fakeOnlineClock.ms - began;
     EXPECT_GE(waited, int64_t{ONLINE_SHUTDOWN_WAIT_MS});
     EXPECT_LE(waited, int64_t{ONLINE_SHUTDOWN_WAIT_MS} + ONLINE_SHUTDOWN_POLL_MS);
