@@ -185,11 +185,22 @@ void pollControllers(InputSystem& in) {
     consider(library, PAD_PORT_COUNT, PadSource::LIBRARY);
     consider(xinput, XINPUT_USER_COUNT, PadSource::XINPUT);
 
-    if (winnerActive && source == PadSource::LIBRARY && c.inputDevice != INPUT_DEVICE_PS5 &&
-        c.inputDevice != INPUT_DEVICE_PS4) {
-        clearInput(in);
-        c.inputDevice = INPUT_DEVICE_PS4;
+    const int32_t previousIndex = in.activeSource == PadSource::XINPUT ? in.activeXInputPad : in.activePad;
+    const bool switching = source != in.activeSource || index != previousIndex;
+    const bool libraryTakesOver = winnerActive && source == PadSource::LIBRARY && c.inputDevice != INPUT_DEVICE_PS5 &&
+                                  c.inputDevice != INPUT_DEVICE_PS4;
+    // Cleared while the pad and device that gave input so far are still the
+    // recorded ones, so the stop reaches the pad that was rumbling.
+    if (switching || libraryTakesOver) clearInput(in);
+    if (switching) {
+        in.activeSource = source;
+        if (source == PadSource::XINPUT) {
+            in.activeXInputPad = index;
+        } else {
+            in.activePad = index;
+        }
     }
+    if (libraryTakesOver) c.inputDevice = INPUT_DEVICE_PS4;
     if (winnerActive && source == PadSource::XINPUT) {
         int32_t type = 0;
         if (!in.steam.running()) {
@@ -197,16 +208,6 @@ void pollControllers(InputSystem& in) {
         } else if (in.steam.controllerType(index, &type)) {
             c.inputDevice = inputDeviceForSteamType(type);
         }
-    }
-    const int32_t previousIndex = in.activeSource == PadSource::XINPUT ? in.activeXInputPad : in.activePad;
-    if (source != in.activeSource || index != previousIndex) {
-        in.activeSource = source;
-        if (source == PadSource::XINPUT) {
-            in.activeXInputPad = index;
-        } else {
-            in.activePad = index;
-        }
-        clearInput(in);
     }
 
     if (source == PadSource::LIBRARY && library[index].present &&

@@ -68,6 +68,10 @@ static void giveUp(PlayFabHelperBase::PendingCall* call) {
     callsGivenUp = call;
 }
 
+PlayFabHelperBase::PendingCall::~PendingCall() {
+    if (idToken) idTokenApi->EOS_Auth_IdToken_Release(idToken);
+}
+
 PlayFabHelperBase::~PlayFabHelperBase() {
     if (!pendingLogin) return;
     if (pf.XAsyncGetStatus(&pendingLogin->block, false) == PF_E_PENDING)
@@ -78,7 +82,9 @@ PlayFabHelperBase::~PlayFabHelperBase() {
 
 PlayFabHelperBase::PendingCall* PlayFabHelperBase::newLogin(GetLoginResultFn getResult) {
     if (pendingLogin) return nullptr;
-    return new PendingCall{PfAsyncBlock{}, getResult, nullptr};
+    auto* login = new PendingCall;
+    login->getResult = getResult;
+    return login;
 }
 
 void PlayFabHelperBase::loginStarted(PendingCall* login, PfResult started) {
@@ -86,12 +92,19 @@ void PlayFabHelperBase::loginStarted(PendingCall* login, PfResult started) {
         delete login;
         return;
     }
+    login->deadlineMs = sourceMs(clock) + ONLINE_LOGIN_WAIT_MS;
     pendingLogin = login;
     finishLogin();
 }
 
 void PlayFabHelperBase::finishLogin() {
-    if (!pendingLogin || pf.XAsyncGetStatus(&pendingLogin->block, false) == PF_E_PENDING) return;
+    if (!pendingLogin) return;
+    if (pf.XAsyncGetStatus(&pendingLogin->block, false) == PF_E_PENDING) {
+        if (sourceMs(clock) < pendingLogin->deadlineMs) return;
+        giveUp(pendingLogin);
+        pendingLogin = nullptr;
+        return;
+    }
     PfEntityHandle got = nullptr;
     const PfResult result = pendingLogin->getResult(&pendingLogin->block, &got, 0, nullptr, nullptr, nullptr);
     delete pendingLogin;
@@ -144,10 +157,9 @@ void SteamPlayFabHelper::onTicketForWebApiResponse(const SteamTicketForWebApiRes
     PendingCall* login = newLogin(pf.PFAuthenticationLoginWithSteamGetResult);
     if (!login) return;
     requestedTicket = 0;
-    const std::string ticket = steamTicketHex(data.ticket, data.ticketSize);
-    PfLoginWithSteamRequest request{};
-    request.steamTicket = ticket.c_str();
-    loginStarted(login, pf.PFAuthenticationLoginWithSteamAsync(serviceConfig, &request, &login->block));
+    login->steamTicket = steamTicketHex(data.ticket, data.ticketSize);
+    login->steamRequest.steamTicket = login->steamTicket.c_str();
+    loginStarted(login, pf.PFAuthenticationLoginWithSteamAsync(serviceConfig, &login->steamRequest, &login->block));
 }
 
 void SteamPlayFabHelper::onGameOverlayActivated(const SteamGameOverlayActivated& data) {
@@ -192,17 +204,19 @@ EosAuthIdToken* EGSPlayFabHelper::copyIdToken() {
 }
 
 // While a login is out, its answer will link the account: no second one.
-// The service takes its copy of the request when the call starts.
+// The token copy lives as long as the call, which may read it until it
+// completes.
 void EGSPlayFabHelper::login() {
     if (loginPending()) return;
     EosAuthIdToken* token = copyIdToken();
     if (!token) return;
     PendingCall* login = newLogin(pf.PFAuthenticationLoginWithOpenIdConnectGetResult);
-    PfLoginWithOpenIdConnectRequest request{};
-    request.connectionId = EPIC_CONNECTION_ID;
-    request.idToken = token->jsonWebToken;
-    loginStarted(login, pf.PFAuthenticationLoginWithOpenIdConnectAsync(serviceConfig, &request, &login->block));
-    eos.EOS_Auth_IdToken_Release(token);
+    login->idToken = token;
+    login->idTokenApi = &eos;
+    login->openIdRequest.connectionId = EPIC_CONNECTION_ID;
+    login->openIdRequest.idToken = token->jsonWebToken;
+    loginStarted(login,
+                 pf.PFAuthenticationLoginWithOpenIdConnectAsync(serviceConfig, &login->openIdRequest, &login->block));
 }
 
 // The link made on the page is picked up by a login once the browser has
@@ -288,7 +302,7 @@ void stopOnlineLink() {
     onlineHelper->entity = nullptr;
     if (onlineHelper->serviceConfig) pf.PFServiceConfigCloseHandle(onlineHelper->serviceConfig);
     onlineHelper->serviceConfig = nullptr;
-    auto* call = new PlayFabHelperBase::PendingCall{PfAsyncBlock{}, nullptr, nullptr};
+    auto* call = new PlayFabHelperBase::PendingCall;
     if (pf.PFServicesUninitializeAsync(&call->block) != PF_OK ||
         awaitBounded(pf, call->block, *linkClock, ONLINE_SHUTDOWN_WAIT_MS))
         delete call;

@@ -29,6 +29,9 @@ struct WebPageOps {
 // After the companion page has opened, the link is tried again once its
 // browser process has ended, or after this long with the page still open.
 constexpr uint32_t COMPANION_PAGE_WATCH_MS = 10 * 60 * 1000;
+// A login the service has not answered after this long counts as failed,
+// and the next one may start.
+constexpr uint32_t ONLINE_LOGIN_WAIT_MS = 60 * 1000;
 // The online services' shutdown is waited for this long at most.
 constexpr uint32_t ONLINE_SHUTDOWN_WAIT_MS = 2000;
 constexpr uint32_t ONLINE_SHUTDOWN_POLL_MS = 10;
@@ -48,12 +51,24 @@ public:
     PfEntityHandle entity = nullptr;
 
     using GetLoginResultFn = PfResult (*)(PfAsyncBlock*, PfEntityHandle*, size_t, void*, const void**, size_t*);
-    // A call the service has not answered yet. Its block belongs to the SDK
-    // until the call completes; one given up is never freed.
+    // A call the service has not answered yet. Its block, and the request
+    // with the text it points to, belong to the SDK until the call
+    // completes; one given up is never freed.
     struct PendingCall {
-        PfAsyncBlock block;
-        GetLoginResultFn getResult;
-        PendingCall* next;  // in the list of calls given up
+        PendingCall() = default;
+        PendingCall(const PendingCall&) = delete;
+        PendingCall& operator=(const PendingCall&) = delete;
+        ~PendingCall();
+
+        PfAsyncBlock block{};
+        GetLoginResultFn getResult = nullptr;
+        int64_t deadlineMs = 0;
+        std::string steamTicket;
+        PfLoginWithSteamRequest steamRequest{};
+        PfLoginWithOpenIdConnectRequest openIdRequest{};
+        EosAuthIdToken* idToken = nullptr;  // released with the call, through idTokenApi
+        const EosApi* idTokenApi = nullptr;
+        PendingCall* next = nullptr;  // in the list of calls given up
     };
 
 protected:
@@ -64,7 +79,8 @@ protected:
     // After the ...Async call: a login that did not start is dropped; one
     // that started is finished at once when answered, else on a later frame.
     void loginStarted(PendingCall* login, PfResult started);
-    // Never waits: while the service has not answered, the login stays out.
+    // Never waits: while the service has not answered, the login stays out,
+    // until ONLINE_LOGIN_WAIT_MS have passed and it is given up as failed.
     // A success with an entity replaces the earlier entity and marks the
     // account linked.
     void finishLogin();

@@ -64,6 +64,7 @@ void SteamAchievementsHelper::update() {
                 api.SteamAPI_ISteamUserStats_SetStatInt32(steamUserStats, stat.apiKey, stats[stat.statIndex]);
         }
         statsDirty = !api.SteamAPI_ISteamUserStats_StoreStats(steamUserStats);
+        if (!statsDirty) statUnstored &= statUnread;  // what was written is stored
     }
 }
 
@@ -74,19 +75,26 @@ void SteamAchievementsHelper::readAchievement(AchievementRecord& record) {
     achievementUnread[record.statIndex] = !read;
 }
 
-void SteamAchievementsHelper::readStat(int statSlot) {
+void SteamAchievementsHelper::readStat(int statSlot, bool keepUnstored) {
     const ProgressStat& stat = progressStats[statSlot];
     int32_t value = 0;
     const bool read = api.SteamAPI_ISteamUserStats_GetStatInt32(steamUserStats, stat.apiKey, &value);
-    if (read) stats[stat.statIndex] = value;
     statUnread[statSlot] = !read;
+    if (!read) return;
+    if (keepUnstored && statUnstored[statSlot]) {
+        statsDirty = true;  // now readable, so it can be written
+        return;
+    }
+    stats[stat.statIndex] = value;
+    statUnstored[statSlot] = false;
 }
 
+// The game's progress since the failed read is newer than the store's value.
 void SteamAchievementsHelper::rereadFailed() {
     for (AchievementRecord& record : achievementTable)
         if (achievementUnread[record.statIndex]) readAchievement(record);
     for (int i = 0; i < PROGRESS_STAT_COUNT; ++i)
-        if (statUnread[i]) readStat(i);
+        if (statUnread[i]) readStat(i, true);
     lastReadMs = sourceMs(clock);
 }
 
@@ -94,6 +102,8 @@ void SteamAchievementsHelper::setStat(int32_t index, int32_t value) {
     if (stats[index] == value) return;
     stats[index] = value;
     statsDirty = true;
+    for (int i = 0; i < PROGRESS_STAT_COUNT; ++i)
+        if (progressStats[i].statIndex == index) statUnstored[i] = true;
 }
 
 void SteamAchievementsHelper::resetStats(bool achievementsToo) {
@@ -121,7 +131,7 @@ void SteamAchievementsHelper::onUserStatsReceived(const SteamUserStatsReceived& 
     if (data.result != STEAM_RESULT_OK) return;
     statsReceived = true;
     for (AchievementRecord& record : achievementTable) readAchievement(record);
-    for (int i = 0; i < PROGRESS_STAT_COUNT; ++i) readStat(i);
+    for (int i = 0; i < PROGRESS_STAT_COUNT; ++i) readStat(i, false);
     lastReadMs = sourceMs(clock);
 }
 

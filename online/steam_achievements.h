@@ -48,10 +48,13 @@ public:
     // cannot replace the player's progress in the store.
     std::bitset<ACHIEVEMENT_COUNT> achievementUnread;
     std::bitset<PROGRESS_STAT_COUNT> statUnread;
+    // Progress statistics the game set that no successful store has taken
+    // yet: a re-read of a failed key does not replace them.
+    std::bitset<PROGRESS_STAT_COUNT> statUnstored;
 
 private:
     void readAchievement(AchievementRecord& record);
-    void readStat(int statSlot);
+    void readStat(int statSlot, bool keepUnstored);
     void rereadFailed();
 
     const SteamApi& api;

@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "host/window_messages.h"
 #include "input/controller_poll.h"
 #include "input_fixture.h"
 
@@ -191,6 +192,91 @@ TEST_F(Vibration, NoMotorPathWithoutAConnectedPad) {
     setMotors(in, 0x4000, 0x4000);
     EXPECT_TRUE(fake.xinputMotors.empty());
     EXPECT_TRUE(fake.padMotors.empty());
+}
+
+// When another pad takes over, the stop goes to the pad that was rumbling,
+// never to the one taking over.
+TEST_F(Vibration, TheStopGoesToThePadThatWasRumbling) {
+    struct Pad {
+        PadSource source;
+        int32_t index;
+    };
+    struct Case {
+        const char* name;
+        Pad from, to;
+        bool steam;
+        std::vector<std::array<uint32_t, 3>> xinput;  // motor calls from the switch on
+        std::vector<std::array<int32_t, 3>> pad;
+    };
+    const Case cases[] = {
+        {"library pad to XInput pad", {PadSource::LIBRARY, 0}, {PadSource::XINPUT, 1}, false, {}, {{101, 0, 0}}},
+        {"XInput pad to library pad", {PadSource::XINPUT, 0}, {PadSource::LIBRARY, 2}, false, {{0, 0, 0}}, {}},
+        {"XInput pad to another", {PadSource::XINPUT, 0}, {PadSource::XINPUT, 1}, false, {{0, 0, 0}}, {}},
+        {"Steam-typed XInput pad to another", {PadSource::XINPUT, 2}, {PadSource::XINPUT, 3}, true, {{2, 0, 0}}, {}},
+        {"library pad to another", {PadSource::LIBRARY, 1}, {PadSource::LIBRARY, 3}, false, {}, {{102, 0, 0}}},
+    };
+    auto press = [](Pad p, bool down) {
+        if (p.source == PadSource::XINPUT) {
+            fake.xinputPresent[p.index] = true;
+            fake.xinputPads[p.index].buttons = down ? 0x1000 : 0;
+        } else {
+            fake.libraryPads[p.index].connected = 1;
+            fake.libraryPads[p.index].buttons = down ? 0x10 : 0;
+            fake.libraryPads[p.index].leftX = fake.libraryPads[p.index].leftY = 0x80;
+            fake.libraryPads[p.index].rightX = fake.libraryPads[p.index].rightY = 0x80;
+        }
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fake.xinputPresent = {};
+        fake.xinputPads = {};
+        fake.libraryPads = {};
+        fake.steamRunning = k.steam;
+        fake.steamTypes = {-1, -1, 13, 10};  // PS5, Switch Pro
+        for (int32_t i = 0; i < PAD_PORT_COUNT; ++i) in.padHandles[i] = 101 + i;
+        in.activeSource = PadSource::NONE;
+        c.inputDevice = INPUT_DEVICE_KEYBOARD;
+        press(k.from, true);
+        pollControllers(in);
+        press(k.from, false);
+        press(k.to, false);  // plugged in, idle
+        pollControllers(in);
+        setVibration(in, 1, 0x1000, 0x3000, 50, 0x1800, 1);
+        fake.xinputMotors.clear();
+        fake.padMotors.clear();
+        elapse(1);
+        advanceVibration(in);
+        ASSERT_EQ(1u, fake.xinputMotors.size() + fake.padMotors.size()) << "the first pad rumbles";
+        fake.xinputMotors.clear();
+        fake.padMotors.clear();
+        press(k.to, true);
+        pollControllers(in);
+        elapse(1);
+        advanceVibration(in);  // stopped: the new pad gets no rumble either
+        EXPECT_EQ(k.xinput, fake.xinputMotors);
+        EXPECT_EQ(k.pad, fake.padMotors);
+    }
+}
+
+// A key takes over from the pad: the window procedure stops the pad's motors
+// before the keyboard, which has none, is the device.
+TEST_F(Vibration, AKeyStopsTheRumblingPad) {
+    static InputSystem* input;
+    input = &in;
+    WindowCalls calls{};
+    calls.clearInput = [] { clearInput(*input); };
+    calls.inputCodeForVirtualKey = [](uint32_t) { return KEY_A; };
+    calls.setKeyState = [](int32_t code, int32_t down) { setKeyState(input->context, code, down); };
+    WindowState window;
+    setVibration(in, 1, 0x1000, 0x3000, 50, 0x1800, 1);
+    elapse(1);
+    advanceVibration(in);
+    fake.xinputMotors.clear();
+    handleWindowMessage(window, c, calls, nullptr, MSG_KEYDOWN, 'A', 0);
+    ASSERT_EQ(INPUT_DEVICE_KEYBOARD, c.inputDevice);
+    elapse(1);
+    advanceVibration(in);
+    EXPECT_EQ((std::vector<std::array<uint32_t, 3>>{{0, 0, 0}}), fake.xinputMotors);
 }
 
 TEST_F(Vibration, ClearInputStopsTheMotors) {

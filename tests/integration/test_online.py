@@ -132,6 +132,21 @@ class SteamLink(Online, unittest.TestCase):
         self.assertEqual([], run.opened)
 
 
+class UnansweredLogin(Online, unittest.TestCase):
+    """A class of its own: its run outlasts a login's 60 s deadline."""
+
+    def test_a_login_never_answered_is_given_up_at_its_deadline_and_the_next_starts(self):
+        # Frame 1 logs in; after the deadline frame 2 gives the login up, the
+        # overlay closing in frame 3 asks for a ticket, frame 4 logs in again.
+        run = self.run_online("u;t 61000;u;u;u;S", STEAM, scenario=["web_ticket 0a", "overlay_closed_at 3"],
+                              playfab=["never_answer"], timeout=RUN_TIMEOUT + 90)
+        self.assertEqual(["ach u", "ach t 61000", "ach u", "ach u", "ach u"], run.result.lines("ach ")[:5])
+        self.assertEqual(2, len(calls(run.steam, "GetAuthTicketForWebApi")))
+        self.assertEqual(["LoginWithSteamAsync config ticket=0A block"] * 2, calls(run.playfab, "LoginWithSteamAsync"))
+        self.assertEqual([], calls(run.playfab, "LoginWithSteamGetResult"))
+        self.assertFalse(run.flags & FLAG_ONLINE_LINKED)
+
+
 class EpicLink(Online, unittest.TestCase):
     def test_id_token_links_the_account(self):
         run = self.run_online("o;u;S", EOS, scenario=["jwt h.p.s"])

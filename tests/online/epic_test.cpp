@@ -245,12 +245,17 @@ TEST_F(Epic, StartUpWaitForALoginThatNeverAnswersIsBounded) {
     } cases[] = {{"auth login never answers", 0, 0}, {"connect login never answers", 1, 1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        FakeEos f;
-        fakeEos = &f;
+        fake = FakeEos{};
+        FakeEos& f = fake;
         f.answers = k.answers;
         fakeOnlineClock.sleeps.clear();
         const int64_t began = fakeOnlineClock.ms;
-        ASSERT_TRUE(startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, fakeOnlineClockSource));
+        bool started = false;
+        const bool ended = endsWithin(2 * EOS_LOGIN_WAIT_MS, [&] {
+            started = startEpicSession(fakeEosApi, context, "code", EpicEnvironment::Live, fakeOnlineClockSource);
+        });
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(started);
         const int64_t waited = fakeOnlineClock.ms - began;
         EXPECT_GE(waited, int64_t{EOS_LOGIN_WAIT_MS});
         EXPECT_LT(waited, int64_t{EOS_LOGIN_WAIT_MS} + 2 * EOS_LOGIN_TICK_MS);
@@ -264,7 +269,6 @@ TEST_F(Epic, StartUpWaitForALoginThatNeverAnswersIsBounded) {
         EXPECT_EQ(ticks, f.ticks) << "not ticked after start-up";
         stopEpicSession();
     }
-    fakeEos = &fake;
 }
 
 TEST_F(Epic, FrameUnlocksReachedRecordsOnceThenTicks) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 
 using namespace vesk;
 
@@ -12,7 +13,14 @@ namespace {
 int platform, authIf, connectIf, uiIf, achievementsIf, epicAccount, continuance;
 int productUser[16];
 EosAuthToken userToken;
-EosAuthIdToken idToken;
+// Every ID token copy handed out, for the run: a released one has its text
+// overwritten, so a reader that kept it sees the difference.
+struct IssuedIdToken {
+    EosAuthIdToken token;
+    std::string jsonWebToken;
+    bool released = false;
+};
+std::list<IssuedIdToken> idTokens;
 
 void log(const std::string& line) { fakeEos->journal.push_back(line); }
 std::string str(const char* s) { return s ? s : "(null)"; }
@@ -104,16 +112,24 @@ EosResult copyIdToken(EosHandle auth, const EosAuthCopyIdTokenOptions* o, EosAut
     log("CopyIdToken " + fakeHandleName(auth) + " v" + std::to_string(o->apiVersion) + " " +
         fakeHandleName(o->accountId));
     if (fakeEos->copyIdToken) return fakeEos->copyIdToken;
-    idToken = EosAuthIdToken{};
-    idToken.accountId = o->accountId;
-    idToken.jsonWebToken = fakeEos->jsonWebToken.c_str();
-    *out = &idToken;
+    IssuedIdToken& issued = idTokens.emplace_back();
+    issued.jsonWebToken = fakeEos->jsonWebToken;
+    issued.token.accountId = o->accountId;
+    issued.token.jsonWebToken = issued.jsonWebToken.c_str();
+    *out = &issued.token;
     ++fakeEos->idTokensOut;
     return 0;
 }
 
 void idTokenRelease(EosAuthIdToken* t) {
-    log(t == &idToken ? "IdTokenRelease" : "IdTokenRelease bad");
+    auto it = std::find_if(idTokens.begin(), idTokens.end(), [t](const IssuedIdToken& i) { return &i.token == t; });
+    if (it == idTokens.end() || it->released) {
+        log("IdTokenRelease bad");
+        return;
+    }
+    it->released = true;
+    std::fill(it->jsonWebToken.begin(), it->jsonWebToken.end(), '#');
+    log("IdTokenRelease");
     --fakeEos->idTokensOut;
 }
 

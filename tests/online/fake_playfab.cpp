@@ -13,6 +13,30 @@ namespace {
 int serviceConfig;
 int entity[16];
 
+// A login the fake has not answered yet: the request it was given, and the
+// text it pointed to then. The caller must keep both until the call completes.
+struct OutLogin {
+    const PfAsyncBlock* block;
+    const PfLoginWithSteamRequest* steam;
+    const PfLoginWithOpenIdConnectRequest* openId;
+    std::string text;
+};
+std::vector<OutLogin> outLogins;
+
+std::string requestText(const OutLogin& call) {
+    const char* text = call.steam ? call.steam->steamTicket : call.openId->idToken;
+    return text ? text : "(null)";
+}
+
+void checkRequestKept(const PfAsyncBlock* b, bool completes) {
+    for (auto it = outLogins.begin(); it != outLogins.end(); ++it) {
+        if (it->block != b) continue;
+        EXPECT_EQ(it->text, requestText(*it)) << "a login's request changed while the service could still read it";
+        if (completes) outLogins.erase(it);
+        return;
+    }
+}
+
 void log(const std::string& line) { fakePlayFab->journal.push_back(line); }
 std::string str(const char* s) { return s ? s : "(null)"; }
 
@@ -32,8 +56,9 @@ std::string block(const PfAsyncBlock* b) {
 
 void trace(bool on) { log(std::string("HCTraceSetTraceToDebugger ") + (on ? "1" : "0")); }
 
-PfResult getStatus(PfAsyncBlock*, bool wait) {
+PfResult getStatus(PfAsyncBlock* b, bool wait) {
     log(std::string("XAsyncGetStatus ") + (wait ? "wait" : "poll"));
+    checkRequestKept(b, !fakePlayFab->neverAnswers);
     if (!fakePlayFab->neverAnswers) return 0;
     if (wait) ADD_FAILURE() << "waits for a service that never answers: the program would hang";
     return PF_E_PENDING;
@@ -63,6 +88,7 @@ PfResult steamLogin(PfServiceConfigHandle config, const PfLoginWithSteamRequest*
                   r->playerSecret || r->ticketIsServiceSpecific;
     log("LoginWithSteamAsync " + name(config) + " ticket=" + str(r->steamTicket) + (others ? " others" : "") + " " +
         block(b));
+    if (fakePlayFab->loginStart == 0) outLogins.push_back({b, r, nullptr, str(r->steamTicket)});
     return fakePlayFab->loginStart;
 }
 
@@ -71,6 +97,7 @@ PfResult openIdLogin(PfServiceConfigHandle config, const PfLoginWithOpenIdConnec
                   r->playerSecret;
     log("LoginWithOpenIdConnectAsync " + name(config) + " connection=" + str(r->connectionId) +
         " token=" + str(r->idToken) + (others ? " others" : "") + " " + block(b));
+    if (fakePlayFab->loginStart == 0) outLogins.push_back({b, nullptr, r, str(r->idToken)});
     return fakePlayFab->loginStart;
 }
 

@@ -274,6 +274,33 @@ TEST_F(SteamLink, ALoginTheServiceNeverAnswersHoldsUpNoFrame) {
     EXPECT_EQ(fakeEntity(1), onlineHelper->entity);
 }
 
+// A login still unanswered at its deadline counts as failed: the next one
+// may start, and the late answer of the one given up is never taken.
+TEST_F(SteamLink, ALoginNeverAnsweredIsGivenUpAtItsDeadline) {
+    pf.neverAnswers = true;
+    start();
+    deliverTicket({1});
+    fakeOnlineClock.ms += ONLINE_LOGIN_WAIT_MS - 1;
+    context.updateAchievements();
+    steam.journal.clear();
+    context.linkOnlineAccount();
+    EXPECT_TRUE(steam.calls("GetAuthTicketForWebApi").empty()) << "still out before its deadline";
+    fakeOnlineClock.ms += 1;
+    context.updateAchievements();
+    context.linkOnlineAccount();
+    EXPECT_EQ(1u, steam.calls("GetAuthTicketForWebApi").size()) << "given up: the next login starts";
+    EXPECT_FALSE(linked());
+    pf.neverAnswers = false;
+    pf.journal.clear();
+    deliverTicket({2});
+    context.updateAchievements();
+    EXPECT_EQ((Lines{"LoginWithSteamAsync config ticket=02 block", "XAsyncGetStatus poll",
+                     "LoginWithSteamGetResult size=0"}),
+              pf.journal);
+    EXPECT_TRUE(linked());
+    EXPECT_EQ(fakeEntity(1), onlineHelper->entity);
+}
+
 // At shutdown the online services get a bounded time to uninitialise; a
 // login still out is given up with them.
 TEST_F(SteamLink, ShutdownWaitsForAServiceThatNeverAnswersOnlyUpToItsBound) {
@@ -281,7 +308,9 @@ TEST_F(SteamLink, ShutdownWaitsForAServiceThatNeverAnswersOnlyUpToItsBound) {
     pf.neverAnswers = true;
     deliverTicket({1});
     const int64_t began = fakeOnlineClock.ms;
-    stopOnlineLink();
+    const bool ended = endsWithin(10 * ONLINE_SHUTDOWN_WAIT_MS, stopOnlineLink);
+    pf.neverAnswers = false;  // lets the fixture's own shutdown end
+    ASSERT_TRUE(ended);
     const int64_t waited = fakeOnlineClock.ms - began;
     EXPECT_GE(waited, int64_t{ONLINE_SHUTDOWN_WAIT_MS});
     EXPECT_LE(waited, int64_t{ONLINE_SHUTDOWN_WAIT_MS} + ONLINE_SHUTDOWN_POLL_MS);
@@ -421,7 +450,7 @@ TEST_F(EpicLink, ALoginTheServiceNeverAnswersHoldsUpNothing) {
     start();
     EXPECT_EQ((Lines{EPIC_LOGIN, "XAsyncGetStatus poll"}),
               Lines(pf.journal.end() - 2, pf.journal.end()));
-    EXPECT_EQ(0, eos.idTokensOut) << "the service took its copy when the call started";
+    EXPECT_EQ(1, eos.idTokensOut) << "the token is kept while the call may read it";
     for (int i = 0; i < 5; ++i) context.updateAchievements();
     context.linkOnlineAccount();
     EXPECT_EQ(6u, pf.calls("XAsyncGetStatus poll").size());
@@ -431,6 +460,7 @@ TEST_F(EpicLink, ALoginTheServiceNeverAnswersHoldsUpNothing) {
     context.updateAchievements();
     EXPECT_TRUE(linked());
     EXPECT_EQ(fakeEntity(1), onlineHelper->entity);
+    EXPECT_EQ(0, eos.idTokensOut) << "released once the call completed";
 }
 
 TEST_F(EpicLink, NothingInTheTokenCanChangeWhatIsOpened) {

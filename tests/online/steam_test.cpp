@@ -185,6 +185,38 @@ TEST_F(Steam, AnUnreadableStatisticIsNotStoredUntilItReads) {
     EXPECT_EQ((Lines{"SetStat " + statKey(0) + " 30"}), fake.calls("SetStat " + statKey(0)));
 }
 
+// Progress the game made while its statistic could not be read is newer than
+// the store's value: the re-read leaves it and the next store writes it. Once
+// stored, a rejected store reads the store's own value back again.
+TEST_F(Steam, AValueSetSinceAFailedReadWinsOverTheReread) {
+    fake.storeStats[statKey(0)] = 30;
+    fake.failingReads = {statKey(0)};
+    SteamAchievementsHelper& steam = start();
+    frame();
+    context.setAchievementStat(27, 40);
+    frame();
+    EXPECT_TRUE(fake.calls("SetStat " + statKey(0)).empty()) << "held back while unread";
+    EXPECT_FALSE(steam.statsDirty);
+    fake.failingReads.clear();
+    fakeOnlineClock.ms += STEAM_REREAD_INTERVAL_MS;
+    fake.journal.clear();
+    frame();
+    EXPECT_EQ((Lines{"GetStat " + statKey(0)}), fake.calls("Get"));
+    EXPECT_EQ(40, steam.stats[27]);
+    EXPECT_EQ((Lines{"SetStat " + statKey(0) + " 40"}), fake.calls("SetStat " + statKey(0)));
+    EXPECT_EQ(1u, fake.calls("StoreStats").size());
+    EXPECT_EQ(40, fake.storeStats[statKey(0)]);
+
+    fake.storeStats[statKey(0)] = 35;  // the store rejected it and kept its own
+    fake.failingReads = {statKey(0)};
+    fake.queue(STEAM_USER_STATS_STORED, SteamUserStatsStored{steam.gameId, STEAM_RESULT_INVALID_PARAM});
+    frame();
+    fake.failingReads.clear();
+    fakeOnlineClock.ms += STEAM_REREAD_INTERVAL_MS;
+    frame();
+    EXPECT_EQ(35, steam.stats[27]) << "a stored value is the store's to replace";
+}
+
 // A key that never reads costs one read a second, not one per frame.
 TEST_F(Steam, RereadsOfFailingKeysAreBoundedToOneASecond) {
     fake.failingReads = {key(7), statKey(3)};
