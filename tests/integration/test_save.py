@@ -15,7 +15,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import LAUNCHER, Collection, parse_record, windows_path
+from harness import LAUNCHER, Collection, OwnScreen, parse_record, windows_path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host"))
 import save_oracle as oracle  # noqa: E402
@@ -140,7 +140,10 @@ class AccountFolder(unittest.TestCase):
 
     def test_rectangle_kept_by_a_move_loop_open_at_the_quit_goes_to_the_account_folder(self):
         steam_id = 76561198000000042
-        with Collection(scenario="quitinsidemove", standins=("steam_api64.dll",), windowed=True) as c:
+        # A screen and wineserver of its own: the window must be the active
+        # one, which a program running beside the test could prevent.
+        with OwnScreen() as screen, Collection(scenario="quitinsidemove", standins=("steam_api64.dll",),
+                                               windowed=True, env=screen.env) as c:
             (c.root / "steam_standin.txt").write_text(f"steam_id {steam_id}\n")
             account_file = c.appdata / "VZX" / str(steam_id) / "savegame.dat"
             account_file.parent.mkdir()
