@@ -107,8 +107,10 @@ void MusicPlayer::loadSubtitleText(const char* path, uint32_t now) {
 }
 
 void MusicPlayer::handleRequest(uint32_t now) {
-    if (!request_[0]) return;
+    // A request that has had its buffer can no longer be dropped, also one
+    // that named nothing (an empty name posts no track but zeroes the ramp).
     undo_.valid = false;
+    if (!request_[0]) return;
     atEnd_ = false;
     position_ = 0;
     subtitles_.reset(false, now);

@@ -65,6 +65,9 @@ struct StartedSteps {
 };
 
 static void shutDown(const StartedSteps& started) {
+    // While the store is up: a save made later would go to the folder
+    // without an account.
+    endWindowMoveLoop();
     closeAudioOutput();
     stopInput();
     shutdownOnlineObject();

@@ -17,6 +17,9 @@ void restoreWindowRect();
 void toggleFullscreen();
 void showMainWindow();
 void setWindowCaption(const char* caption);
+// Ends a move or size loop whose end message never came and saves the
+// rectangle it kept.
+void endWindowMoveLoop();
 void destroyMainWindow();
 void restoreStickyKeys();
 // Slot 19: drains the queue; while minimised (and no quit) keeps waiting.

@@ -199,8 +199,9 @@ void setWindowCaption(const char* caption) {
     if (mainWindow) SetWindowTextA(mainWindow, caption);
 }
 
+void endWindowMoveLoop() { endSizeMove(windowState, hostContext); }
+
 void destroyMainWindow() {
-    endSizeMove(windowState, hostContext);
     if (mainWindow) DestroyWindow(mainWindow);
     mainWindow = nullptr;
 }

@@ -2,6 +2,7 @@
 // scripted stream of known samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -278,13 +279,21 @@ TEST_F(MusicTest, ADroppedRequestGivesBackWhatItChanged) {
     music().play("A", 1);
     mixN(FULL_RAMP_BUFFERS + 1);
     int frames = (FULL_RAMP_BUFFERS + 1) * MIX_FRAMES;
-    music().play("B", 1);
-    music().play("A", 0);  // asks for the playing track: B goes, with its changes
-    for (int b = 0; b < 3; ++b, frames += MIX_FRAMES) {
-        auto out = mix();
-        EXPECT_EQ(32768, music().ramp()) << "no dip to silence";
-        // Still looping without a gap, at full gain.
-        for (int i = 0; i < MIX_FRAMES; ++i) ASSERT_EQ(1 + (frames + i) % 1000, out[2 * i]) << b << " " << i;
+    // Then a call for the playing track: B goes, with its changes. Each loop
+    // flag of B must be given back, whatever the later call asks for.
+    const struct {
+        int32_t loopB, loopA;
+    } drops[] = {{1, 0}, {0, 1}};
+    for (const auto& d : drops) {
+        SCOPED_TRACE(::testing::Message() << "play(B, " << d.loopB << "); play(A, " << d.loopA << ")");
+        music().play("B", d.loopB);
+        music().play("A", d.loopA);
+        for (int b = 0; b < 3; ++b, frames += MIX_FRAMES) {
+            auto out = mix();
+            EXPECT_EQ(32768, music().ramp()) << "no dip to silence";
+            // Still looping without a gap, at full gain.
+            for (int i = 0; i < MIX_FRAMES; ++i) ASSERT_EQ(1 + (frames + i) % 1000, out[2 * i]) << b << " " << i;
+        }
     }
     EXPECT_EQ(1, files.tracks["A"].opens);
     EXPECT_EQ(0, files.tracks["B"].opens);
@@ -302,6 +311,27 @@ TEST_F(MusicTest, ADroppedRequestGivesBackWhatItChanged) {
     auto out = mix();
     EXPECT_EQ(0, out[0]);
     EXPECT_EQ(MIX_FRAMES * 2, music().ramp()) << "ramps up from silence";
+}
+
+// An empty name asks for nothing, so a buffer later nothing is pending that a
+// call for the playing track could drop: that call does nothing at all.
+TEST_F(MusicTest, PlayingTrackAskedForAgainAfterAnEmptyNameChangesNothing) {
+    files.tracks["A"] = constant(MIX_FRAMES * 12 + 100, 100);
+    music().play("A", 1);
+    mixN(FULL_RAMP_BUFFERS + 1);
+    ASSERT_EQ(32768, music().ramp());
+    music().play("", 0);  // the ramp starts again from silence, the loop flag is 0
+    mixN(3);
+    const int32_t gain = music().ramp();
+    ASSERT_GT(gain, 0);
+    ASSERT_LT(gain, 32768);
+    music().play("A", 1);
+    EXPECT_EQ(gain, music().ramp()) << "right after play(A, 1)";
+    EXPECT_EQ(std::min(32768, gain + MIX_FRAMES * 2), (mix(), music().ramp())) << "still ramping up";
+    // With loop flag 0, A ends as a one-shot and is asked for anew.
+    mixN(4);
+    EXPECT_STREQ("A", music().currentTrack());
+    EXPECT_EQ(2, files.tracks["A"].opens) << "opened again, not rewound";
 }
 
 TEST_F(MusicTest, ResumedBackgroundTrackLoopsWithoutAGap) {

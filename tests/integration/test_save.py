@@ -15,14 +15,15 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import LAUNCHER, Collection, parse_record, windows_path
+from harness import LAUNCHER, Collection, OwnScreen, parse_record, windows_path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "host"))
 import save_oracle as oracle  # noqa: E402
 
 SETTINGS_AT = 4
 SETTINGS_END = SETTINGS_AT + oracle.SETTINGS_SIZE
-FULLSCREEN = 0x10  # offset in the settings block
+FULLSCREEN = 0x10  # offsets in the settings block
+WINDOW_RECT = 0x14
 RECORD_SETTINGS = 0x850
 
 
@@ -135,6 +136,26 @@ class AccountFolder(unittest.TestCase):
             r = c.run()
             self.assertEqual(0, r.returncode, r.stderr)
             self.assertTrue((c.appdata / "VZX" / str(steam_id) / "savegame.dat").exists())
+            self.assertFalse(c.save_file.exists(), "the folder without an account is not used")
+
+    def test_rectangle_kept_by_a_move_loop_open_at_the_quit_goes_to_the_account_folder(self):
+        steam_id = 76561198000000042
+        # A screen and wineserver of its own: the window must be the active
+        # one, which a program running beside the test could prevent.
+        with OwnScreen() as screen, Collection(scenario="quitinsidemove", standins=("steam_api64.dll",),
+                                               windowed=True, env=screen.env) as c:
+            (c.root / "steam_standin.txt").write_text(f"steam_id {steam_id}\n")
+            account_file = c.appdata / "VZX" / str(steam_id) / "savegame.dat"
+            account_file.parent.mkdir()
+            c.save_file.rename(account_file)
+            r = c.run()
+            self.assertEqual(0, r.returncode, r.stderr)
+            kept = r.lines("kept ")
+            self.assertEqual(1, len(kept), r.log)
+            self.assertTrue(kept[0].startswith("kept active=1 "), kept)
+            rect = tuple(int(v) for v in kept[0].split()[3:])
+            saved = struct.unpack_from("<4i", account_file.read_bytes(), SETTINGS_AT + WINDOW_RECT)
+            self.assertEqual(rect, saved, "the kept rectangle is saved while the store still names the folder")
             self.assertFalse(c.save_file.exists(), "the folder without an account is not used")
 
 

@@ -17,6 +17,8 @@ class Services(unittest.TestCase):
                 path = c.root / rel
                 path.parent.mkdir(parents=True, exist_ok=True)
                 path.write_bytes(b"text")
+            for length in (127, 128):  # the whole answer "1\\TEXT\\<name>.TXT"
+                (c.root / "1" / "TEXT" / ("n" * (length - len("1/TEXT/.TXT")) + ".TXT")).write_bytes(b"text")
             r = c.run()
         self.assertEqual(0, r.returncode, r.stderr)
         self.assertEqual(["run module=0 current=0"], r.lines("run "), "paths for game 3 left nextGame as it was")
@@ -27,7 +29,10 @@ class Services(unittest.TestCase):
         self.assertEqual([f"language {n} {name}" for n, name in LANGUAGES.items()], r.lines("language "))
         # German: its folder, then the directory, then English; only in game 1's folder.
         self.assertEqual(["find X 1\\TEXT\\DE\\X.TXT", "find Y 1\\TEXT\\Y.TXT", "find Z 1\\TEXT\\EN\\Z.TXT",
-                          "find W null"], r.lines("find "))
+                          "find W null"], r.lines("find ")[:4])
+        # The games give 128-byte buffers: an answer that does not fit is not found.
+        self.assertEqual(["find length 127 found untouched=1", "find length 128 null untouched=1"],
+                         r.lines("find length "))
         ticks, fraction = (int(v) for v in r.lines("ticks ")[0].split()[1::2])
         self.assertGreaterEqual(ticks, 14, "half a second of sleep is at least 14 ticks")
         self.assertTrue(0 <= fraction <= 256, fraction)

@@ -416,6 +416,23 @@ __attribute__((unused)) static void services(uint8_t* ctx) {
         logLine("find %s %s", names[i], found == out ? out : "null");
     }
     setLanguage(ctx, 0);
+    /* The games' buffers hold 128 bytes: a path of 127 characters is found,
+     * one of 128 is not, and nothing is written past the 128th byte. */
+    for (int length = 127; length <= 128; ++length) {
+        char name[128];
+        const int nameLength = length - (int)strlen("1\\TEXT\\.TXT");
+        memset(name, 'n', (size_t)nameLength);
+        name[nameLength] = '\0';
+        char big[160];
+        memset(big, 'z', sizeof big);
+        char* found = ((FindFn)slot(ctx, SLOT_FIND_LOCALIZED_FILE))("TEXT", name, "TXT", big);
+        int untouched = 1;
+        for (size_t i = 128; i < sizeof big; ++i)
+            if (big[i] != 'z') untouched = 0;
+        logLine("find length %d %s untouched=%d", length,
+                found == NULL ? "null" : found == big && strlen(big) == (size_t)length ? "found" : "wrong",
+                untouched);
+    }
 
     logLine("render %d %d", ((IntFn)slot(ctx, SLOT_GET_RENDER_WIDTH))(), ((IntFn)slot(ctx, SLOT_GET_RENDER_HEIGHT))());
 
@@ -450,6 +467,24 @@ __attribute__((unused)) static void countSaves(uint8_t* ctx) {
     int32_t r[4];
     memcpy(r, ctx + FIELD_WINDOW_RECT, sizeof r);
     logLine("windowRect %d %d %d %d", r[0], r[1], r[2], r[3]);
+}
+
+/* Moves the window inside a move loop whose end the host does not see before
+ * the run ends: the rectangle is kept for the loop's end, and no pump follows
+ * the quit. */
+__attribute__((unused)) static void quitInsideMove(uint8_t* ctx) {
+    HWND window = FindWindowA("VeskWnd", NULL);
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    RECT r;
+    GetWindowRect(window, &r);
+    SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
+    MoveWindow(window, r.left + 30, r.top + 20, r.right - r.left, r.bottom - r.top, TRUE);
+    int32_t kept[4];
+    memcpy(kept, ctx + FIELD_WINDOW_RECT, sizeof kept);
+    logLine("kept active=%d windowRect %d %d %d %d", GetActiveWindow() == window, kept[0], kept[1], kept[2],
+            kept[3]);
+    ((VoidFn)slot(ctx, SLOT_REQUEST_QUIT))();
 }
 
 /* Minimises the main window and pumps: the pump returns only once another
@@ -1459,6 +1494,8 @@ __declspec(dllexport) void run(uint8_t* ctx) {
         services(ctx);
     } else if (!strcmp(s, "minimise") || !strcmp(s, "minimise-quit")) {
         minimise(ctx, !strcmp(s, "minimise-quit"));
+    } else if (!strcmp(s, "quitinsidemove")) {
+        quitInsideMove(ctx);
     } else if (!strcmp(s, "saves")) {
         countSaves(ctx);
     } else if (!strcmp(s, "touch")) {
