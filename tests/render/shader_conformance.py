@@ -592,7 +592,9 @@ def format0_vertex_cases(label):
         m = u.model[:3, :3]
         coord = np.linalg.solve(m, target - u.model[:3, 3])
         weight = [32767, 32767] if i % 2 == 0 else list(rng.integers(1000, 32767, 2))
-        a = {A_COORD: list(coord) + [0], A_EXTRA: [rng.integers(0, 4) / 255, 0, 0, rng.uniform(0.2, 1)],
+        # Layer bytes a little off their codes, as a byte's conversion may leave them: rounded back.
+        layer = (rng.integers(0, 4) + [0.0, -0.4, 0.4][i % 3]) / 255
+        a = {A_COORD: list(coord) + [0], A_EXTRA: [layer, 0, 0, rng.uniform(0.2, 1)],
              A_NORMAL: list(rng.integers(-300, 300, 3)) + [int(rng.integers(0, 4096))],
              A_TEXCOORD: list(rng.integers(-200, 200, 2)) + weight if label in (
                  "V01", "V03", "V04", "V05", "V06", "V07", "V16", "V19") else list(rng.integers(-200, 200, 4)),
@@ -722,11 +724,13 @@ def static_vertex_cases(label):
         u.params = rng.uniform(-2, 2, 4)
         if label == "V24":
             u.params[3] = [0.5, 0.5, 1.25, 0.0, -0.7, 0.5][i % 6]  # 0: the mended zero divisor
-            u.model[3, 0] = [0.2, 0.7, 1.2, 1.7, 2.2, 3.9, 4.1, 9.0][i % 8]
+            u.model[3, 0] = [0.2, 0.7, 1.2, 1.7, 2.2, 3.9, 4.1, 7.999][i % 8]  # 7.999: just short of 4 turns
             u.params[:3] = [7, 9, 11]
         if label == "V25":
             u.params = np.array([float(rng.integers(0, 4)), [3, 1, 4, 0, 2.5, 5][i % 6], [0.5, 1, 0, 0.25][i % 4], 0])
             u.model[3, 0] = rng.uniform(0, 10)
+            if i == 12:
+                u.model[3, 0] = (5.998 - u.params[0]) / 2  # x = 5.998: just short of two rounds of 3 frames
         if label == "V23":
             u.params[2] = rng.uniform(-0.01, 0.01)
         if label == "V20":
@@ -1276,7 +1280,8 @@ def vertex_job(label):
         lines.append("draw")
     lines.append("end")
     want = [np.concatenate([np.atleast_1d(np.asarray(o[k], dtype=float)) for k in names]) for o in outputs]
-    return lines, want, names
+    positions = np.concatenate([np.full(n, k in POSITION_OUTPUTS) for k, n in zip(names, sizes)])
+    return lines, want, positions
 
 
 def fragment_job(label):
@@ -1307,11 +1312,21 @@ def fragment_job(label):
     return lines, want
 
 
-def close(got, want, tolerance):
+# Positions run into the thousands (up to about 40,000, where a float's step is 0.004), and a
+# relative bound there would pass a sway of a few units: they are held to an absolute one.
+POSITION_OUTPUTS = ("gl_Position", "vPos", "vWorldPos")
+POSITION_TOLERANCE = 0.05
+
+
+def close(got, want, tolerance, positions=None):
+    """positions: a mask of the values held to POSITION_TOLERANCE instead."""
     if want is DISCARD:
         return all(abs(g + 7) < 1e-6 for g in got)
     want = np.asarray(want, dtype=float)
-    return bool(np.all(np.isfinite(got)) and np.all(np.abs(got - want) <= tolerance * (1 + np.abs(want))))
+    bound = tolerance * (1 + np.abs(want))
+    if positions is not None:
+        bound = np.where(positions, POSITION_TOLERANCE, bound)
+    return bool(np.all(np.isfinite(got)) and np.all(np.abs(got - want) <= bound))
 
 
 def main():
@@ -1331,9 +1346,10 @@ def main():
         labels = [l for l in labels if l in only]
     lines = texture_lines()
     expected = {}
+    positions = {}
     for label in labels:
         if label[0] == "V":
-            job, want, names = vertex_job(label)
+            job, want, positions[label] = vertex_job(label)
         else:
             job, want = fragment_job(label)
         lines += job
@@ -1366,7 +1382,7 @@ def main():
             failed.add(label)
             continue
         for i, (g, w) in enumerate(zip(rows, expected[label])):
-            if not close(g, w, tolerance):
+            if not close(g, w, tolerance, positions.get(label)):
                 print(f"{label} case {i}: got {fmt(g)} want {'discard' if w is DISCARD else fmt(w)}")
                 failed.add(label)
         print(f"{label}: {len(rows)} cases {'FAILED' if label in failed else 'ok'}")
