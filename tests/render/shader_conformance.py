@@ -402,7 +402,7 @@ DEEP_WATER = {3: (3000, 2800, (300, 600)), 7: (3000, -300, (3500, 4500)), 11: (6
 
 def place_point(u, i):
     """The camera-relative point of mesh case i, and the water level: none (i % 4 = 0), 200 above
-    the point (1), 200 below it (2, dry), 900 above it (3), or as DEEP_WATER says."""
+    the point (1), 200 below it (2, dry), or as DEEP_WATER says (the rest)."""
     if i in DEEP_WATER:
         depth, camera, (near, far) = DEEP_WATER[i]
         y = depth - camera
@@ -411,7 +411,7 @@ def place_point(u, i):
         return v3(across[0], y, across[1])
     pos = normalize(rng.normal(size=3)) * rng.uniform(100, 600)
     wy = pos[1] + u.view[1, 3]
-    u.model[3, 1] = [0.0, wy - 200, wy + 200, wy - 900][i % 4]
+    u.model[3, 1] = [0.0, wy - 200, wy + 200][i % 4]
     return pos
 
 
@@ -439,8 +439,8 @@ def reach_out(uv, i, axes=(0, 1)):
 
 
 def place_contacts(u, pos, n, far=False):
-    """Six contacts of random strength 20 to 120 away, mostly in front of the surface; with far,
-    the first one strong and more than 200 in front, where its weight stops growing."""
+    """Six contacts of random strength, 20 to 120 away and mostly in front of the surface; with
+    far, the first one strong and more than 200 in front, where its weight stops growing."""
     for i in range(16):
         c = pos + normalize(n + rng.normal(size=3) * 0.8) * rng.uniform(20, 120)
         u.contacts[i] = np.append(c, rng.uniform(0, 3000) if i < 6 else 0.0)
