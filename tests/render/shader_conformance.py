@@ -1040,6 +1040,8 @@ def skinned_fragment_cases(label):
                 "vNormal": n * rng.uniform(0.5, 2), "vPos": pos, "vWorldPos": wp}
         if i == 7:
             vary["vLayer"] = [3.0]
+        if i in DECAL_EDGES:
+            vary["vLayer"] = [float(i % 3)]  # not the decal layer: a region shown shows
         cases.append(F(u, vary, front=i % 2 == 0))
     return cases
 
