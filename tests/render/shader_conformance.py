@@ -77,12 +77,16 @@ def smooth_layers(w, h, d, seed):
     return 0.5 + 0.35 * np.sin(0.6 * x + 0.45 * y + 1.1 * l + 1.7 * c + seed)  # [x, y, layer, channel]
 
 
-TEX0 = smooth_layers(8, 8, 4, 0.3)
+# Units 4 and 5 may show another slot than unit 0, so each of the three holds
+# its own contents: a lookup through the wrong sampler reads other colours.
+TEX0, TEX0_WRAP, TEX0_MIRROR = (smooth_layers(8, 8, 4, seed) for seed in (0.3, 2.4, 4.5))
 # Layer 3 holds exact alphas at texel centres: no texel, the decal codes 8,
 # 24, 40 and 152, one half, opaque; and smooth colours.
 SPECIAL_ALPHA = [0.0, 8 / 255, 24 / 255, 40 / 255, 152 / 255, 0.5, 1.0, 100 / 255]
-for i in range(8):
-    TEX0[i, :, 3, 3] = SPECIAL_ALPHA[i]
+for tex in (TEX0, TEX0_WRAP, TEX0_MIRROR):
+    for i in range(8):
+        tex[i, :, 3, 3] = SPECIAL_ALPHA[i]
+UNIT_TEXTURES = {0: TEX0, 4: TEX0_WRAP, 5: TEX0_MIRROR}
 TEX1 = smooth_layers(4, 4, 1, 1.9)
 NOISE = smooth_layers(8, 8, 8, 0.8)  # only the first channel is read
 NOISE[0, :, :, 0] = NOISE[7, :, :, 0] = 0.0  # zero on the plane x = 0 (and its repeats)
@@ -129,7 +133,8 @@ def sample_array(tex, unit, u, v, layer):
 
 
 def tex0(u, v, layer, unit=0):
-    return sample_array(TEX0, unit, u, v, layer)
+    """sTex0 (unit 0), sTex0_wrap (4) or sTex0_mirror (5)."""
+    return sample_array(UNIT_TEXTURES[unit], unit, u, v, layer)
 
 
 def noise(p):
@@ -160,8 +165,8 @@ def texture_line(unit, kind, data, wraps):
 def texture_lines():
     return [texture_line(0, "array", TEX0, WRAPS[0]), texture_line(1, "array", TEX1, WRAPS[1]),
             texture_line(2, "shadow", SHADOW.reshape(SHADOW_SIZE, SHADOW_SIZE, 1, 1), WRAPS[2]),
-            texture_line(3, "volume", NOISE, WRAPS[3]), texture_line(4, "array", TEX0, WRAPS[4]),
-            texture_line(5, "array", TEX0, WRAPS[5])]
+            texture_line(3, "volume", NOISE, WRAPS[3]), texture_line(4, "array", TEX0_WRAP, WRAPS[4]),
+            texture_line(5, "array", TEX0_MIRROR, WRAPS[5])]
 
 
 def blur_texture(axis, size):
@@ -377,11 +382,37 @@ def place_shadow(u, i, lookup):
     s[:3, :3] = rng.uniform(-1e-4, 1e-4, (3, 3))
     s[:, 3] = [0.5, 0.5, [0.1, 0.9, 0.5][i % 3], 1]
     s[2, :3] *= 0.01
+    if np.linalg.norm(lookup) > 1000:
+        s[:2, 3] -= s[:2, :3] @ lookup  # far points too are looked up near the middle
     if i % 3 == 2:
         target = next(PARTIAL_SHADOWS) % 14
         centre = telling_centre(1 + target // 2, target % 2)
         s[:2, 3] = centre - s[:2, :3] @ lookup
     u.shadow = s * 2
+
+
+# The mesh cases under deep or far water, by case number: the point's depth below the water
+# level, the camera's depth below it (negative: above the water) and the range of the point's
+# distance from the camera. Deeper than 2,048 the depth term stops growing; beyond a water
+# distance of 8,192 the tint does; towards 12,288 and beyond the water's fog colour takes over,
+# where the plain and the premultiplied form differ most.
+DEEP_WATER = {3: (3000, 2800, (300, 600)), 7: (3000, -300, (3500, 4500)), 11: (600, 200, (10000, 11500)),
+              13: (2500, 500, (18000, 22000)), 15: (3000, -500, (22000, 28000))}
+
+
+def place_point(u, i):
+    """The camera-relative point of mesh case i, and the water level: none (i % 4 = 0), 200 above
+    the point (1), 200 below it (2, dry), or as DEEP_WATER says (the rest)."""
+    if i in DEEP_WATER:
+        depth, camera, (near, far) = DEEP_WATER[i]
+        y = depth - camera
+        across = normalize(rng.normal(size=2)) * math.sqrt(rng.uniform(near, far) ** 2 - y * y)
+        u.model[3, 1] = u.view[1, 3] - camera
+        return v3(across[0], y, across[1])
+    pos = normalize(rng.normal(size=3)) * rng.uniform(100, 600)
+    wy = pos[1] + u.view[1, 3]
+    u.model[3, 1] = [0.0, wy - 200, wy + 200][i % 4]
+    return pos
 
 
 def light0_overhead(u, pos, n):
@@ -397,10 +428,25 @@ def light0_overhead(u, pos, n):
     return normalize(v3(n[0] * 0.5, -1.0, n[2] * 0.5))
 
 
-def place_contacts(u, pos, n):
+def reach_out(uv, i, axes=(0, 1)):
+    """Every third case looks up outside [0, 1] (by whole repeats along the axes given), where
+    clamping, repeating and mirroring read different texels."""
+    uv = np.array(uv, dtype=float)
+    if i % 3 == 1:
+        for a in axes:
+            uv[a] += rng.choice([-2.0, -1.0, 1.0, 2.0])
+    return uv
+
+
+def place_contacts(u, pos, n, far=False):
+    """Six contacts of random strength, 20 to 120 away and mostly in front of the surface; with
+    far, the first one strong and more than 200 in front, where its weight stops growing."""
     for i in range(16):
         c = pos + normalize(n + rng.normal(size=3) * 0.8) * rng.uniform(20, 120)
         u.contacts[i] = np.append(c, rng.uniform(0, 3000) if i < 6 else 0.0)
+    if far:
+        u.contacts[0] = np.append(pos + normalize(n + rng.normal(size=3) * 0.2) * rng.uniform(250, 400),
+                                  rng.uniform(20000, 40000))
 
 
 # ---------------------------------------------------------------- vertex sources
@@ -546,7 +592,9 @@ def format0_vertex_cases(label):
         m = u.model[:3, :3]
         coord = np.linalg.solve(m, target - u.model[:3, 3])
         weight = [32767, 32767] if i % 2 == 0 else list(rng.integers(1000, 32767, 2))
-        a = {A_COORD: list(coord) + [0], A_EXTRA: [rng.integers(0, 4) / 255, 0, 0, rng.uniform(0.2, 1)],
+        # Layer bytes a little off their codes, as a byte's conversion may leave them: rounded back.
+        layer = (rng.integers(0, 4) + [0.0, -0.4, 0.4][i % 3]) / 255
+        a = {A_COORD: list(coord) + [0], A_EXTRA: [layer, 0, 0, rng.uniform(0.2, 1)],
              A_NORMAL: list(rng.integers(-300, 300, 3)) + [int(rng.integers(0, 4096))],
              A_TEXCOORD: list(rng.integers(-200, 200, 2)) + weight if label in (
                  "V01", "V03", "V04", "V05", "V06", "V07", "V16", "V19") else list(rng.integers(-200, 200, 4)),
@@ -676,11 +724,13 @@ def static_vertex_cases(label):
         u.params = rng.uniform(-2, 2, 4)
         if label == "V24":
             u.params[3] = [0.5, 0.5, 1.25, 0.0, -0.7, 0.5][i % 6]  # 0: the mended zero divisor
-            u.model[3, 0] = [0.2, 0.7, 1.2, 1.7, 2.2, 3.9, 4.1, 9.0][i % 8]
+            u.model[3, 0] = [0.2, 0.7, 1.2, 1.7, 2.2, 3.9, 4.1, 7.999][i % 8]  # 7.999: just short of 4 turns
             u.params[:3] = [7, 9, 11]
         if label == "V25":
             u.params = np.array([float(rng.integers(0, 4)), [3, 1, 4, 0, 2.5, 5][i % 6], [0.5, 1, 0, 0.25][i % 4], 0])
             u.model[3, 0] = rng.uniform(0, 10)
+            if i == 12:
+                u.model[3, 0] = (5.998 - u.params[0]) / 2  # x = 5.998: just short of two rounds of 3 frames
         if label == "V23":
             u.params[2] = rng.uniform(-0.01, 0.01)
         if label == "V20":
@@ -876,14 +926,14 @@ def format0_fragment_cases(label):
         if i == 1:
             col[3] = 0.0  # no coverage: the sources with a discard drop it
         w = rng.uniform(0.3, 1.5, 2)
-        xy = rng.uniform(0.1, 0.9, 2) * w
+        xy = reach_out(rng.uniform(0.1, 0.9, 2), i) * w
         vary = {"vTexCoord": np.array([xy[0], xy[1], w[0], w[1]]), "vColor": np.array(col),
                 "vLight": rng.uniform(0, 2, 3), "vLayer": [float(rng.integers(0, 3))],
                 "vFog": [[0.0, 1.0, rng.uniform(0, 1)][i % 3]], "vNormal": n * rng.uniform(0.5, 2), "vPos": pos}
         if label in ("F48",):
             vary["vColor"][0] = [0.0, 0.02, 0.1, 0.5][i % 4]  # white, grey, black
         if label in ("F52", "F53", "F49", "F50", "F51", "F54", "F55", "F56", "F43", "F44", "F45", "F47"):
-            vary["vTexCoord"] = np.array(list(rng.uniform(0.1, 0.9, 2)) + [0, 0])
+            vary["vTexCoord"] = np.array(list(reach_out(rng.uniform(0.1, 0.9, 2), i)) + [0, 0])
         if label in ("F52", "F53"):
             # Centred on texels 297 to 310 along the blur: each bright texel is read through
             # every weight by one case or another.
@@ -954,11 +1004,17 @@ def fs_skinned(label, f):
     return c
 
 
+# Decal cases by case number: the texel the lookup starts from and its share of the next one
+# (in 1/256, the filter's own step) give the codes 11.5 and 12.5 around region 0 (8) and 148.5
+# and 147.625 around region 9 (152): a region's centre and width are pinned to half a code.
+DECAL_EDGES = {1: (1, 56 / 256, 0), 2: (1, 72 / 256, 0), 5: (3, 248 / 256, 9), 6: (3, 246 / 256, 9)}
+
+
 def skinned_fragment_cases(label):
     cases = []
     for i in range(16):
         u = U()
-        pos = normalize(rng.normal(size=3)) * rng.uniform(100, 600)
+        pos = place_point(u, i)
         n = normalize(rng.normal(size=3))
         if i in (4, 6, 10, 12):
             n = normalize(-pos)  # facing the eye: the fresnel base is 0 or just below
@@ -967,7 +1023,6 @@ def skinned_fragment_cases(label):
             n = light0_overhead(u, pos, n)
         place_shadow(u, i, pos + n * 16)
         wp = pos + u.view[:3, 3]
-        u.model[3, 1] = [0.0, wp[1] - 200, wp[1] + 200, wp[1] - 900][i % 4]  # none, under, above, deep
         u.params = np.array([3.0, rng.uniform(0, 2), rng.uniform(0, 1), float(rng.integers(0, 1024))])
         if i % 5 == 4:
             u.params[3] = 0.0
@@ -975,10 +1030,18 @@ def skinned_fragment_cases(label):
         tc = [(texel + 0.5) / 8, (rng.integers(0, 8) + 0.5) / 8, rng.uniform(0, 1)]
         if i == 7:
             tc[0] = 0.5 / 8  # alpha 0 in the decal layer's row: the discard case
+        if i in DECAL_EDGES:
+            # Between two texels of the decal layer: a code just inside or just outside a region.
+            texel, share, region = DECAL_EDGES[i]
+            tc[0] = (texel + 0.5 + share) / 8
+            u.params[3] = float(int(u.params[3]) | 1 << region)
+        tc = reach_out(tc, i, axes=(1,))  # along v only: the decal codes stay
         vary = {"vTexCoord": np.array(tc), "vLayer": [float(rng.integers(0, 4))], "vFog": [rng.uniform(0, 1)],
                 "vNormal": n * rng.uniform(0.5, 2), "vPos": pos, "vWorldPos": wp}
         if i == 7:
             vary["vLayer"] = [3.0]
+        if i in DECAL_EDGES:
+            vary["vLayer"] = [float(i % 3)]  # not the decal layer: a region shown shows
         cases.append(F(u, vary, front=i % 2 == 0))
     return cases
 
@@ -1084,19 +1147,20 @@ def static_fragment_cases(label):
     cases = []
     for i in range(16):
         u = U()
-        pos = normalize(rng.normal(size=3)) * rng.uniform(100, 600)
+        pos = place_point(u, i)
         n = normalize(rng.normal(size=3))
         if i in (5, 9, 13):
             n = normalize(-pos)  # facing the eye
         place_lights(u, pos, n)
         place_shadow(u, i, pos)
-        place_contacts(u, pos, n)
+        place_contacts(u, pos, n, far=i % 4 == 2)
         # Light 0 straight above, at a slant or level: the penumbra's range (the partly shadowed
-        # cases mostly straight above).
+        # cases mostly straight above); in the odd cases from that direction (w = 0), in the
+        # others a point light 300 away in it.
         height = [-1, -0.5, 0.1][(i // 3) % 3] if i % 3 != 2 else [-1, -1, -0.5][(i // 3) % 3]
-        u.light_pos[0] = np.append(pos + normalize(v3(0.3, height, 0.2)) * 300, 1.0)
+        towards = normalize(v3(0.3, height, 0.2))
+        u.light_pos[0] = np.append(towards, 0.0) if i % 2 else np.append(pos + towards * 300, 1.0)
         wp = pos + u.view[:3, 3]
-        u.model[3, 1] = [0.0, wp[1] - 200, wp[1] + 200, wp[1] - 900][i % 4]
         u.params = np.array([float(rng.integers(0, 4)), rng.uniform(0, 2), rng.uniform(0, 1), rng.uniform(0, 3)])
         texel = int(rng.integers(0, 8))
         uv = np.array([(texel + 0.5) / 8, (rng.integers(0, 8) + 0.5) / 8])
@@ -1121,11 +1185,12 @@ def static_fragment_cases(label):
             u.params[0] = rng.uniform(0.2, 3)
         if label == "F38":
             u.params[2] = rng.uniform(0.0005, 0.002)
-        vary = {"vTexCoord": uv, "vColor": rng.uniform(0, 0.5, 3), "vLight": rng.uniform(0, 0.8, 3), "vLayer": [layer],
+        vary = {"vTexCoord": reach_out(uv, i, axes=(1,)), "vColor": rng.uniform(0, 0.5, 3),
+                "vLight": rng.uniform(0, 0.8, 3), "vLayer": [layer],
                 "vFog": [rng.uniform(0, 1)], "vNormal": n * rng.uniform(0.5, 2), "vPos": pos, "vWorldPos": wp}
         grad = None
         if label in ("F33", "F34", "F37"):
-            vary["vTexCoord"] = rng.uniform(0.3, 0.7, 2)
+            vary["vTexCoord"] = reach_out(rng.uniform(0.3, 0.7, 2), i)
             # A surface across the screen: position and coordinates change along x and y.
             grad = {"vPos": [rng.normal(size=3) * 2, rng.normal(size=3) * 2],
                     "vTexCoord": [np.array([0.01, 0.002]), np.array([-0.003, 0.012])]}
@@ -1217,7 +1282,8 @@ def vertex_job(label):
         lines.append("draw")
     lines.append("end")
     want = [np.concatenate([np.atleast_1d(np.asarray(o[k], dtype=float)) for k in names]) for o in outputs]
-    return lines, want, names
+    positions = np.concatenate([np.full(n, k in POSITION_OUTPUTS) for k, n in zip(names, sizes)])
+    return lines, want, positions
 
 
 def fragment_job(label):
@@ -1248,11 +1314,21 @@ def fragment_job(label):
     return lines, want
 
 
-def close(got, want, tolerance):
+# Positions run into the thousands (up to about 40,000, where a float's step is 0.004), and a
+# relative bound there would pass a sway of a few units: they are held to an absolute one.
+POSITION_OUTPUTS = ("gl_Position", "vPos", "vWorldPos")
+POSITION_TOLERANCE = 0.05
+
+
+def close(got, want, tolerance, positions=None):
+    """positions: a mask of the values held to POSITION_TOLERANCE instead."""
     if want is DISCARD:
         return all(abs(g + 7) < 1e-6 for g in got)
     want = np.asarray(want, dtype=float)
-    return bool(np.all(np.isfinite(got)) and np.all(np.abs(got - want) <= tolerance * (1 + np.abs(want))))
+    bound = tolerance * (1 + np.abs(want))
+    if positions is not None:
+        bound = np.where(positions, POSITION_TOLERANCE, bound)
+    return bool(np.all(np.isfinite(got)) and np.all(np.abs(got - want) <= bound))
 
 
 def main():
@@ -1272,9 +1348,10 @@ def main():
         labels = [l for l in labels if l in only]
     lines = texture_lines()
     expected = {}
+    positions = {}
     for label in labels:
         if label[0] == "V":
-            job, want, names = vertex_job(label)
+            job, want, positions[label] = vertex_job(label)
         else:
             job, want = fragment_job(label)
         lines += job
@@ -1307,7 +1384,7 @@ def main():
             failed.add(label)
             continue
         for i, (g, w) in enumerate(zip(rows, expected[label])):
-            if not close(g, w, tolerance):
+            if not close(g, w, tolerance, positions.get(label)):
                 print(f"{label} case {i}: got {fmt(g)} want {'discard' if w is DISCARD else fmt(w)}")
                 failed.add(label)
         print(f"{label}: {len(rows)} cases {'FAILED' if label in failed else 'ok'}")
