@@ -147,9 +147,11 @@ void createStartupTextures(HostContext& c) {
     loadGameFile(c, 0, "TEX\\WHITE.DDS", PAGE_SLOT, 0);
 
     // Programs sample the volume whatever the file: a missing or short one
-    // gives zeros (never written, so they take no memory) rather than
-    // undefined texels or stale scratch bytes.
-    static const uint8_t zeroVolume[128 * 128 * 128] = {};
+    // gives zeros rather than undefined texels or stale scratch bytes. Not
+    // const, so it lies in zero-filled storage instead of 2 MiB of read-only
+    // data in the program file; nothing writes it, and its pages are touched
+    // only when the file is unusable.
+    static uint8_t zeroVolume[128 * 128 * 128];
     const TextureSlotDesc& noise = textureSlotTable[NOISE_SLOT];
     const uint64_t noiseBytes = uint64_t(noise.width) * noise.height * noise.layers;
     static_assert(sizeof zeroVolume <= SCRATCH_BUFFER_BYTES);

@@ -89,6 +89,7 @@ bool applyRenderState(int32_t brightness);
 
 namespace vesk {
 // Off: every apply sets all state again, as if nothing had been applied
-// before. For comparing the cache against a frame without it.
+// before. Only the tests and the benchmark turn it off, to compare the cache
+// against a frame without it; the program never does.
 void setRenderStateCache(bool enabled);
 }  // namespace vesk

@@ -1,9 +1,6 @@
 // Renderer start-up and shutdown, and the services published in HostContext.
 #include "render/renderer.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "host/host_context.h"
 #include "host/window.h"
 #include "render/draw_mode.h"
@@ -94,8 +91,6 @@ bool initRenderer(HWND window, const char*& error) {
 
     if (!createGlContext(window, error)) return false;
     glReady = true;
-    const char* cache = std::getenv("VESK_RENDER_STATE_CACHE");
-    setRenderStateCache(!(cache && std::strcmp(cache, "0") == 0));
     buildShaderPrograms();
     createRenderObjects();
     return true;

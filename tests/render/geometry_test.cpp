@@ -41,6 +41,17 @@ protected:
         return b;
     }
     static bool has(const Calls& c, const std::string& s) { return std::find(c.begin(), c.end(), s) != c.end(); }
+    // The first or last recorded call. A draw that regressed may record
+    // nothing: that fails here, and the caller's comparison fails with it,
+    // where reading an end of the empty record would crash the test program.
+    enum End { FIRST, LAST };
+    static std::string callAt(End end, const Calls& c) {
+        if (c.empty()) {
+            ADD_FAILURE() << "no GL call was recorded";
+            return "(no call)";
+        }
+        return end == FIRST ? c.front() : c.back();
+    }
 };
 
 TEST_F(Geometry, UploadWritesTheStartOfTheDynamicBuffers) {
@@ -94,20 +105,20 @@ TEST_F(Geometry, RefusedBlobsGiveEmptyMeshes) {
 
 TEST_F(Geometry, DrawOffsetsAndIndexTypes) {
     drawIndexed(nullptr, 6, 3, 0);
-    EXPECT_EQ("drawElements 0x4 3 0x1405 24", fake.take().back());
+    EXPECT_EQ("drawElements 0x4 3 0x1405 24", callAt(LAST, fake.take()));
     std::vector<uint8_t> b = blob(40, 3, 2, 20);
     MeshBuffers* m = createMesh(b.data(), 1, 2);
     fake.take();
     drawIndexed(m, 10, 30, 0);
     Calls c = fake.take();
-    EXPECT_EQ("bindVertexArray 40", c.front());
-    EXPECT_EQ("drawElements 0x4 30 0x1403 20", c.back());
+    EXPECT_EQ("bindVertexArray 40", callAt(FIRST, c));
+    EXPECT_EQ("drawElements 0x4 30 0x1403 20", callAt(LAST, c));
     drawIndexed(m, 10, 30, 0);
     EXPECT_EQ((Calls{"drawElements 0x4 30 0x1403 20"}), fake.take()) << "same mesh: bound once";
     uploadDynamicGeometry(nullptr, 0, nullptr, 0);
     fake.take();
     drawIndexed(m, 0, 3, 0);
-    EXPECT_EQ("bindVertexArray 40", fake.take().front());
+    EXPECT_EQ("bindVertexArray 40", callAt(FIRST, fake.take()));
     destroyMesh(m);
 }
 
@@ -139,7 +150,7 @@ TEST_F(Geometry, RefusedUploadDrawsNothingUntilTheNextAcceptedOne) {
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
     uploadDynamicGeometry(indices, 6, v.data(), 4);
     drawIndexed(nullptr, 0, 6, 0);
-    EXPECT_EQ("drawElements 0x4 6 0x1405 0", fake.take().back());
+    EXPECT_EQ("drawElements 0x4 6 0x1405 0", callAt(LAST, fake.take()));
     for (auto [indexCount, vertexCount] : {std::pair<uint32_t, uint32_t>{6, 131073}, {196609, 4}}) {
         uploadDynamicGeometry(indices, indexCount, v.data(), vertexCount);
         fake.take();
@@ -149,12 +160,12 @@ TEST_F(Geometry, RefusedUploadDrawsNothingUntilTheNextAcceptedOne) {
         std::vector<uint8_t> b = blob(3, 3, 4, 40);
         MeshBuffers* m = createMesh(b.data(), 0, 4);
         drawIndexed(m, 0, 3, 0);
-        EXPECT_EQ("drawElements 0x4 3 0x1405 0", fake.take().back());
+        EXPECT_EQ("drawElements 0x4 3 0x1405 0", callAt(LAST, fake.take()));
         destroyMesh(m);
         uploadDynamicGeometry(indices, 6, v.data(), 4);
         fake.take();
         drawIndexed(nullptr, 0, 6, 0);
-        EXPECT_EQ("drawElements 0x4 6 0x1405 0", fake.take().back());
+        EXPECT_EQ("drawElements 0x4 6 0x1405 0", callAt(LAST, fake.take()));
     }
 }
 

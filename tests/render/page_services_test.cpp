@@ -111,7 +111,7 @@ TEST(UploadTexturePages, PagesAndPaletteInsideTheScratchBufferSurvive) {
 
 TEST(LoadTexturePages, PagesFromTheRunningGameAndFirstGamePagesFromGameOne) {
     HostFake h;
-    HostFake::nextGame = 1;  // the second game runs
+    HostFake::currentGame = HostFake::nextGame = 1;  // the second game runs
     const uint16_t list[2] = {8123, 42};
     loadTexturePages(h.c, list, 2);
     ASSERT_EQ(12u, HostFake::uploads.size());
@@ -122,6 +122,24 @@ TEST(LoadTexturePages, PagesFromTheRunningGameAndFirstGamePagesFromGameOne) {
     EXPECT_EQ(2, HostFake::uploads[6].layer);
     EXPECT_TRUE(allBlocks(HostFake::uploads[6].bytes, bc7Level0Block("2\\TEX\\42.DDS")));
     EXPECT_FALSE(allBlocks(HostFake::uploads[6].bytes, bc7Level0Block("1\\TEX\\42.DDS")));
+}
+
+// A module that asked for another game and then loads pages: the switch must
+// stand, or the main loop would see no switch and end the program. Every
+// page outside 8000..8999 comes from the pending game's folder, before and
+// after a first-game page.
+TEST(LoadTexturePages, APendingGameSwitchSurvivesTheLoad) {
+    HostFake h;
+    HostFake::currentGame = 0;
+    HostFake::nextGame = 1;
+    const uint16_t list[3] = {42, 8123, 42};
+    loadTexturePages(h.c, list, 3);
+    ASSERT_EQ(18u, HostFake::uploads.size());
+    EXPECT_TRUE(allBlocks(HostFake::uploads[0].bytes, bc7Level0Block("2\\TEX\\42.DDS")));
+    EXPECT_TRUE(allBlocks(HostFake::uploads[6].bytes, bc7Level0Block("1\\TEX\\8123.DDS")));
+    EXPECT_TRUE(allBlocks(HostFake::uploads[12].bytes, bc7Level0Block("2\\TEX\\42.DDS")))
+        << "the page after a first-game page must still come from the pending game";
+    EXPECT_EQ(1, HostFake::nextGame) << "the requested switch was cancelled";
 }
 
 TEST(LoadTexturePages, CountIsCappedAt383AndTheListMayLieInTheScratchBuffer) {

@@ -33,6 +33,9 @@ struct HostFake {
     static inline std::vector<uint8_t> volumeBytes;  // the last volume upload
     static inline std::vector<int32_t> created;
     static inline std::vector<int32_t> nextGameCalls;
+    // The running game and the one makeGamePath points at: they differ while
+    // a switch the module asked for is pending.
+    static inline int32_t currentGame = 0;
     static inline int32_t nextGame = 0;
     static inline int pumps = 0;
     static inline bool keepBytes = true;
@@ -47,7 +50,7 @@ struct HostFake {
         volumeBytes.clear();
         created.clear();
         nextGameCalls.clear();
-        nextGame = 0;
+        currentGame = nextGame = 0;
         pumps = 0;
         keepBytes = true;
         c.getScratchBuffer = [] { return static_cast<void*>(scratch.data()); };
@@ -55,8 +58,11 @@ struct HostFake {
             std::string s = std::string(1, char('1' + nextGame)) + "\\" + rel;
             std::copy(s.c_str(), s.c_str() + s.size() + 1, out);
         };
-        c.setNextGame = [](int32_t g) { nextGameCalls.push_back(g); };
-        c.getCurrentGame = [] { return nextGame; };
+        c.setNextGame = [](int32_t g) {
+            nextGameCalls.push_back(g);
+            nextGame = g;
+        };
+        c.getCurrentGame = [] { return currentGame; };
         c.pumpMessages = [] { ++pumps; };
         c.uploadTextureLayer = [](int32_t slot, int32_t layer, int32_t level, const void* data) {
             Upload u{slot, layer, level, {}};
