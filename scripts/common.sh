@@ -138,14 +138,25 @@ startWine() {
 
 stopWine() { [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null; true; }
 
-# Xvfb on a free display; sets DISPLAY and XVFB_PID.
+# Xvfb on a free display; sets DISPLAY and XVFB_PID. Xvfb takes the display
+# itself and names it (-displayfd): looking for a free one first would race
+# with another script starting an X server at the same moment, and the loser
+# would quietly run on the winner's display until that one went away.
 startXvfb() {
-  local geometry="${1:-1920x1080x24}" n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp >/dev/null 2>&1 &
+  local geometry="${1:-1920x1080x24}" named
+  named=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$named" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
+  for _ in $(seq 100); do
+    if [ -s "$named" ] && grep -q '^[0-9][0-9]*$' "$named"; then
+      export DISPLAY=":$(cat "$named")"
+      rm -f "$named"
+      return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$named"
   log "Xvfb did not start"; return 1
 }
 

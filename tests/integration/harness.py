@@ -13,6 +13,7 @@ wineserver) and DISPLAY (Xvfb); run by hand, the harness makes its own.
 import atexit
 import os
 import re
+import select
 import shutil
 import struct
 import subprocess
@@ -20,11 +21,14 @@ import tempfile
 import time
 from pathlib import Path
 
+import run_report
+
 BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "windows"))
 MODULE_DIR = BUILD_DIR / "modules"
 STANDIN_DIR = BUILD_DIR / "standins"
 LAUNCHER = MODULE_DIR / "vesk_launch.exe"
 SOUND_DEVICE = BUILD_DIR / "tests" / "integration" / "libasound_module_pcm_vesk_paced.so"
+RUNS_DIR = BUILD_DIR / "test-runs"  # each run's standard error and start status, kept per test
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
@@ -50,18 +54,27 @@ class XServer:
     """An Xvfb of its own, for tests that need a given screen size."""
 
     def __init__(self, geometry="1920x1080x24"):
-        n = 150 + os.getpid() % 500
-        while Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
-            n += 1
-        self.display = f":{n}"
-        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", geometry, "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Xvfb takes a free display itself and names it: a display picked here
+        # could be taken by another test's server between the look and the start.
+        named, told = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", geometry, "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,))
+        os.close(told)
         atexit.register(self.stop)
-        for _ in range(100):
-            if Path(f"/tmp/.X11-unix/X{n}").exists():
-                return
-            time.sleep(0.05)
-        raise RuntimeError("Xvfb did not start")
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            if not select.select([named], [], [], 0.5)[0]:
+                continue
+            chunk = os.read(named, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(named)
+        if not number.strip().isdigit():
+            self.stop()
+            raise RuntimeError(f"Xvfb did not start (exit {self.proc.returncode})")
+        self.display = f":{int(number)}"
 
     def stop(self):
         if self.proc.poll() is None:
@@ -176,9 +189,11 @@ class Collection:
         # Stand-ins of outside libraries by file name, e.g. "steam_api64.dll".
         for name in standins:
             shutil.copy(STANDIN_DIR / name, self.root)
-        self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario)
+        # Wine's error channels are on in every run, for the report of a failed test.
+        self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario, WINEDEBUG=run_report.WINE_CHANNELS)
         self.env.update(env or {})
         self.proc = None
+        self.runs = []
         if windowed:
             self.place_windowed_save()
 
@@ -186,9 +201,13 @@ class Collection:
         (self.home / ".asoundrc").write_text(sound_device_config(self.capture, stalled))
 
     def cleanup(self):
-        if self.proc and self.proc.poll() is None:
+        killed = self.proc and self.proc.poll() is None
+        if killed:
             self.proc.kill()
             self.proc.wait()
+        if self.proc and self.proc.stdout:
+            self.proc.stdout.close()
+        self._settle("killed at the test's clean-up" if killed else "")
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
@@ -223,19 +242,45 @@ class Collection:
     def command(self, *args):
         return ["wine", str(LAUNCHER), windows_path(self.appdata), "vesk123.exe", *args]
 
-    def run(self, *args, timeout=RUN_TIMEOUT, preexec_fn=None):
-        proc = subprocess.run(self.command(*args), cwd=self.root, env=self.env, capture_output=True, text=True,
-                              timeout=timeout, preexec_fn=preexec_fn)
-        return Result(proc.returncode, self.log(), proc.stderr)
+    def _begin(self, command):
+        """A Run record for command, and the environment that makes Wine and
+        the launcher fill in its files."""
+        run = run_report.new_run(RUNS_DIR, self.root / "runs", command[3:])
+        self.runs.append(run)
+        env = dict(self.env, VESK_LAUNCH_STATUS=windows_path(run.status_path))
+        return run, env
 
-    def start(self, *args):
-        self.proc = subprocess.Popen(self.command(*args), cwd=self.root, env=self.env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    def run(self, *args, timeout=RUN_TIMEOUT, preexec_fn=None, command=None):
+        command = command or self.command(*args)
+        run, env = self._begin(command)
+        with open(run.stderr_path, "w") as stderr:
+            try:
+                proc = subprocess.run(command, cwd=self.root, env=env, stdout=subprocess.PIPE, stderr=stderr,
+                                      text=True, timeout=timeout, preexec_fn=preexec_fn)
+            except subprocess.TimeoutExpired:
+                run.finish(None, len(self.log()), f"killed after the {timeout} s time limit")
+                raise
+        run.finish(proc.returncode, len(self.log()))
+        return Result(proc.returncode, self.log(), run.program_stderr())
+
+    def _settle(self, how=""):
+        """Records how the last started run ended, if it has and nobody waited for it."""
+        if self.runs and self.proc and self.proc.poll() is not None:
+            self.runs[-1].finish(self.proc.returncode, len(self.log()), how)
+
+    def start(self, *args, **popen):
+        self._settle()
+        command = self.command(*args)
+        self.run_record, env = self._begin(command)
+        popen.setdefault("stdout", subprocess.PIPE)
+        with open(self.run_record.stderr_path, "w") as stderr:
+            self.proc = subprocess.Popen(command, cwd=self.root, env=env, stderr=stderr, text=True, **popen)
         return self.proc
 
     def wait(self, timeout=RUN_TIMEOUT):
-        out, err = self.proc.communicate(timeout=timeout)
-        return Result(self.proc.returncode, self.log(), err)
+        self.proc.communicate(timeout=timeout)
+        self.run_record.finish(self.proc.returncode, len(self.log()))
+        return Result(self.proc.returncode, self.log(), self.run_record.program_stderr())
 
     def wait_for_log(self, pattern, timeout=RUN_TIMEOUT):
         # The first line comes after start-up, which creates every texture
@@ -248,6 +293,7 @@ class Collection:
             if self.proc and self.proc.poll() is not None:
                 break
             time.sleep(0.05)
+        self._settle()
         raise AssertionError(f"no log line matching {pattern!r}; log: {self.log()}")
 
     def go(self, module, word):
