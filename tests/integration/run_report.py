@@ -118,7 +118,7 @@ def explanation():
     runs = _test["runs"]
     if not runs:
         return ""
-    return "program runs of this test:\n" + "\n".join(r.describe() for r in runs)
+    return "\nprogram runs of this test:\n" + "\n".join(r.describe() for r in runs)
 
 
 def _note(err):
