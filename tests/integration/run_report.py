@@ -72,7 +72,7 @@ class Run:
 
     def start_story(self):
         status = self.status()
-        if "launcher up" not in status:
+        if not any(s.startswith("launcher up") for s in status):
             return "the launcher never ran: Wine did not start it"
         refused = [s for s in status if s.startswith("refused")]
         started = [s for s in status if s.startswith("started")]

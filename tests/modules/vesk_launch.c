@@ -8,8 +8,9 @@
  *     the launcher leaves nothing running. The exit code is the child's.
  *     With VESK_LAUNCH_STATUS naming a file, appends to it what became of
  *     the start: "launcher up", then "started pid=N" or "refused error=N",
- *     then "exited code=0xNNNNNNNN", so a failed test can tell a start Wine
- *     never made from a program that ended by itself.
+ *     then "exited code=0xNNNNNNNN", each with the milliseconds since the
+ *     launcher began, so a failed test can tell a start Wine never made from
+ *     a program that ended by itself, and a slow one from one that hung.
  *
  *   vesk_launch.exe --lock FILE
  *     holds FILE open with no sharing until FILE.release appears (or 60 s),
@@ -46,14 +47,17 @@ static int holdLock(const wchar_t* file) {
     return 0;
 }
 
+static ULONGLONG began;
+
 static void status(const char* format, unsigned long value) {
     static wchar_t path[MAX_PATH];
     if (!path[0] && !GetEnvironmentVariableW(L"VESK_LAUNCH_STATUS", path, MAX_PATH)) return;
     HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) return;
-    char line[64];
+    char line[96];
     int n = snprintf(line, sizeof line, format, value);
+    n += snprintf(line + n, sizeof line - n, " at %lu ms\n", (unsigned long)(GetTickCount64() - began));
     DWORD written;
     WriteFile(h, line, (DWORD)n, &written, NULL);
     CloseHandle(h);
@@ -67,7 +71,8 @@ int main(void) {
         fprintf(stderr, "usage: vesk_launch APPDATA_FOLDER PROGRAM [ARGS...]\n");
         return 2;
     }
-    status("launcher up\n", 0);
+    began = GetTickCount64();
+    status("launcher up", 0);
     SetEnvironmentVariableW(L"APPDATA", argv[1]);
 
     HANDLE job = CreateJobObjectW(NULL, NULL);
@@ -95,17 +100,17 @@ int main(void) {
         error = started ? 0 : GetLastError();
         if (!started) {
             fprintf(stderr, "vesk_launch: cannot start %ls (%lu)\n", command, error);
-            status("refused error=%lu\n", error);
+            status("refused error=%lu", error);
         }
         if (error != ERROR_INTERNAL_ERROR) break;
     }
     if (!started) return 2;
-    status("started pid=%lu\n", pi.dwProcessId);
+    status("started pid=%lu", pi.dwProcessId);
     AssignProcessToJobObject(job, pi.hProcess);
     ResumeThread(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
-    status("exited code=0x%08lx\n", code);
+    status("exited code=0x%08lx", code);
     return (int)code;
 }
