@@ -35,6 +35,14 @@ RECORD_SIZE = 0xBA0
 _xvfb = None
 
 
+def patience(seconds):
+    """A hang guard's limit now: seconds on a machine with a core for each
+    runnable job, stretched by how many jobs more there are. Other builds and
+    tests beside the suite can make a start-up ten times slower than on an
+    idle machine; a hang never ends, so the longer limit catches it all the same."""
+    return seconds * max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
+
+
 def _ensure_environment():
     global _xvfb
     os.environ.setdefault("WINEDEBUG", "-all")
@@ -253,6 +261,7 @@ class Collection:
     def run(self, *args, timeout=RUN_TIMEOUT, preexec_fn=None, command=None):
         command = command or self.command(*args)
         run, env = self._begin(command)
+        timeout = round(patience(timeout))
         with open(run.stderr_path, "w") as stderr:
             try:
                 proc = subprocess.run(command, cwd=self.root, env=env, stdout=subprocess.PIPE, stderr=stderr,
@@ -278,14 +287,14 @@ class Collection:
         return self.proc
 
     def wait(self, timeout=RUN_TIMEOUT):
-        self.proc.communicate(timeout=timeout)
+        self.proc.communicate(timeout=patience(timeout))
         self.run_record.finish(self.proc.returncode, len(self.log()))
         return Result(self.proc.returncode, self.log(), self.run_record.program_stderr())
 
     def wait_for_log(self, pattern, timeout=RUN_TIMEOUT):
         # The first line comes after start-up, which creates every texture
         # slot: several seconds under llvmpipe, more with tests running beside.
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + patience(timeout)
         while time.monotonic() < deadline:
             for line in self.log():
                 if re.search(pattern, line):
@@ -308,7 +317,7 @@ def window_names():
 
 
 def wait_for_window(name, timeout=20):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + patience(timeout)
     while time.monotonic() < deadline:
         if name in window_names():
             return True
