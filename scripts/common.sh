@@ -138,26 +138,27 @@ startWine() {
 
 stopWine() { [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null; true; }
 
-# Xvfb on a free display; sets DISPLAY and XVFB_PID. Xvfb takes the display
-# itself and names it (-displayfd): looking for a free one first would race
-# with another script starting an X server at the same moment, and the loser
-# would quietly run on the winner's display until that one went away.
+# Xvfb on a free display; sets DISPLAY and XVFB_PID. The display is ours
+# once Xvfb's lock file holds our server's pid: of two servers started on one
+# number at once, one loses and exits, and a script that took the socket for
+# proof would run on the other's screen until that one went away.
 startXvfb() {
-  local geometry="${1:-1920x1080x24}" named
-  named=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$named" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 100); do
-    if [ -s "$named" ] && grep -q '^[0-9][0-9]*$' "$named"; then
-      export DISPLAY=":$(cat "$named")"
-      rm -f "$named"
-      return 0
-    fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
+  local geometry="${1:-1920x1080x24}" n=90
+  while :; do
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 200); do
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      if [ "$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock")" = "$XVFB_PID" ] && [ -e "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null; then kill "$XVFB_PID"; log "Xvfb did not start"; return 1; fi
+    n=$((n + 1))
   done
-  rm -f "$named"
-  log "Xvfb did not start"; return 1
 }
 
 stopXvfb() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; wait "${XVFB_PID:-}" 2>/dev/null; true; }

@@ -13,7 +13,6 @@ wineserver) and DISPLAY (Xvfb); run by hand, the harness makes its own.
 import atexit
 import os
 import re
-import select
 import shutil
 import struct
 import subprocess
@@ -62,32 +61,40 @@ class XServer:
     """An Xvfb of its own, for tests that need a given screen size."""
 
     def __init__(self, geometry="1920x1080x24"):
-        # Xvfb takes a free display itself and names it: a display picked here
-        # could be taken by another test's server between the look and the start.
-        named, told = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", geometry, "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,))
-        os.close(told)
-        atexit.register(self.stop)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            if not select.select([named], [], [], 0.5)[0]:
-                continue
-            chunk = os.read(named, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(named)
-        if not number.strip().isdigit():
-            self.stop()
-            raise RuntimeError(f"Xvfb did not start (exit {self.proc.returncode})")
-        self.display = f":{int(number)}"
+        # A display is ours once Xvfb's lock file holds our server's pid: of
+        # two servers started on one number at once, one loses and exits, and
+        # a test that took the socket for proof would run on the other's screen.
+        n = 150 + os.getpid() % 500
+        while True:
+            while Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
+                n += 1
+            self.proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", geometry, "-nolisten", "tcp"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + patience(20)
+            while self.proc.poll() is None and time.monotonic() < deadline:
+                try:
+                    owner = int(Path(f"/tmp/.X{n}-lock").read_text().strip())
+                except (OSError, ValueError):
+                    owner = None
+                if owner == self.proc.pid and Path(f"/tmp/.X11-unix/X{n}").exists():
+                    self.display = f":{n}"
+                    atexit.register(self.stop)
+                    return
+                time.sleep(0.05)
+            if self.proc.poll() is None:
+                self.stop()
+                raise RuntimeError("Xvfb did not start")
+            n += 1
 
     def stop(self):
+        # Terminated, not killed: Xvfb then removes its lock file and socket.
         if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
 
 
 class OwnScreen:
