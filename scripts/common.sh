@@ -138,15 +138,27 @@ startWine() {
 
 stopWine() { [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null; true; }
 
-# Xvfb on a free display; sets DISPLAY and XVFB_PID.
+# Xvfb on a free display; sets DISPLAY and XVFB_PID. The display is ours
+# once Xvfb's lock file holds our server's pid: of two servers started on one
+# number at once, one loses and exits, and a script that took the socket for
+# proof would run on the other's screen until that one went away.
 startXvfb() {
   local geometry="${1:-1920x1080x24}" n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
-  log "Xvfb did not start"; return 1
+  while :; do
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 200); do
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      if [ "$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock")" = "$XVFB_PID" ] && [ -e "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null; then kill "$XVFB_PID"; log "Xvfb did not start"; return 1; fi
+    n=$((n + 1))
+  done
 }
 
 stopXvfb() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; wait "${XVFB_PID:-}" 2>/dev/null; true; }

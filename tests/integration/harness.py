@@ -20,15 +20,26 @@ import tempfile
 import time
 from pathlib import Path
 
+import run_report
+
 BUILD_DIR = Path(os.environ.get("VESK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "windows"))
 MODULE_DIR = BUILD_DIR / "modules"
 STANDIN_DIR = BUILD_DIR / "standins"
 LAUNCHER = MODULE_DIR / "vesk_launch.exe"
 SOUND_DEVICE = BUILD_DIR / "tests" / "integration" / "libasound_module_pcm_vesk_paced.so"
+RUNS_DIR = BUILD_DIR / "test-runs"  # each run's standard error and start status, kept per test
 RUN_TIMEOUT = 60  # seconds; a hang fails the test instead of eating CI time
 RECORD_SIZE = 0xBA0
 
 _xvfb = None
+
+
+def patience(seconds):
+    """A hang guard's limit now: seconds on a machine with a core for each
+    runnable job, stretched by how many jobs more there are. Other builds and
+    tests beside the suite can make a start-up ten times slower than on an
+    idle machine; a hang never ends, so the longer limit catches it all the same."""
+    return seconds * max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
 
 
 def _ensure_environment():
@@ -50,23 +61,40 @@ class XServer:
     """An Xvfb of its own, for tests that need a given screen size."""
 
     def __init__(self, geometry="1920x1080x24"):
+        # A display is ours once Xvfb's lock file holds our server's pid: of
+        # two servers started on one number at once, one loses and exits, and
+        # a test that took the socket for proof would run on the other's screen.
         n = 150 + os.getpid() % 500
-        while Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
+        while True:
+            while Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
+                n += 1
+            self.proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", geometry, "-nolisten", "tcp"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + patience(20)
+            while self.proc.poll() is None and time.monotonic() < deadline:
+                try:
+                    owner = int(Path(f"/tmp/.X{n}-lock").read_text().strip())
+                except (OSError, ValueError):
+                    owner = None
+                if owner == self.proc.pid and Path(f"/tmp/.X11-unix/X{n}").exists():
+                    self.display = f":{n}"
+                    atexit.register(self.stop)
+                    return
+                time.sleep(0.05)
+            if self.proc.poll() is None:
+                self.stop()
+                raise RuntimeError("Xvfb did not start")
             n += 1
-        self.display = f":{n}"
-        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", geometry, "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        atexit.register(self.stop)
-        for _ in range(100):
-            if Path(f"/tmp/.X11-unix/X{n}").exists():
-                return
-            time.sleep(0.05)
-        raise RuntimeError("Xvfb did not start")
 
     def stop(self):
+        # Terminated, not killed: Xvfb then removes its lock file and socket.
         if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
 
 
 class OwnScreen:
@@ -176,9 +204,11 @@ class Collection:
         # Stand-ins of outside libraries by file name, e.g. "steam_api64.dll".
         for name in standins:
             shutil.copy(STANDIN_DIR / name, self.root)
-        self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario)
+        # Wine's error channels are on in every run, for the report of a failed test.
+        self.env = dict(os.environ, HOME=str(self.home), VESK_SCENARIO=scenario, WINEDEBUG=run_report.WINE_CHANNELS)
         self.env.update(env or {})
         self.proc = None
+        self.runs = []
         if windowed:
             self.place_windowed_save()
 
@@ -186,9 +216,13 @@ class Collection:
         (self.home / ".asoundrc").write_text(sound_device_config(self.capture, stalled))
 
     def cleanup(self):
-        if self.proc and self.proc.poll() is None:
+        killed = self.proc and self.proc.poll() is None
+        if killed:
             self.proc.kill()
             self.proc.wait()
+        if self.proc and self.proc.stdout:
+            self.proc.stdout.close()
+        self._settle("killed at the test's clean-up" if killed else "")
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
@@ -223,24 +257,51 @@ class Collection:
     def command(self, *args):
         return ["wine", str(LAUNCHER), windows_path(self.appdata), "vesk123.exe", *args]
 
-    def run(self, *args, timeout=RUN_TIMEOUT, preexec_fn=None):
-        proc = subprocess.run(self.command(*args), cwd=self.root, env=self.env, capture_output=True, text=True,
-                              timeout=timeout, preexec_fn=preexec_fn)
-        return Result(proc.returncode, self.log(), proc.stderr)
+    def _begin(self, command):
+        """A Run record for command, and the environment that makes Wine and
+        the launcher fill in its files."""
+        run = run_report.new_run(RUNS_DIR, self.root / "runs", command[3:])
+        self.runs.append(run)
+        env = dict(self.env, VESK_LAUNCH_STATUS=windows_path(run.status_path))
+        return run, env
 
-    def start(self, *args):
-        self.proc = subprocess.Popen(self.command(*args), cwd=self.root, env=self.env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    def run(self, *args, timeout=RUN_TIMEOUT, preexec_fn=None, command=None):
+        command = command or self.command(*args)
+        run, env = self._begin(command)
+        timeout = round(patience(timeout))
+        with open(run.stderr_path, "w") as stderr:
+            try:
+                proc = subprocess.run(command, cwd=self.root, env=env, stdout=subprocess.PIPE, stderr=stderr,
+                                      text=True, timeout=timeout, preexec_fn=preexec_fn)
+            except subprocess.TimeoutExpired:
+                run.finish(None, len(self.log()), f"killed after the {timeout} s time limit")
+                raise
+        run.finish(proc.returncode, len(self.log()))
+        return Result(proc.returncode, self.log(), run.program_stderr())
+
+    def _settle(self, how=""):
+        """Records how the last started run ended, if it has and nobody waited for it."""
+        if self.runs and self.proc and self.proc.poll() is not None:
+            self.runs[-1].finish(self.proc.returncode, len(self.log()), how)
+
+    def start(self, *args, **popen):
+        self._settle()
+        command = self.command(*args)
+        self.run_record, env = self._begin(command)
+        popen.setdefault("stdout", subprocess.PIPE)
+        with open(self.run_record.stderr_path, "w") as stderr:
+            self.proc = subprocess.Popen(command, cwd=self.root, env=env, stderr=stderr, text=True, **popen)
         return self.proc
 
     def wait(self, timeout=RUN_TIMEOUT):
-        out, err = self.proc.communicate(timeout=timeout)
-        return Result(self.proc.returncode, self.log(), err)
+        self.proc.communicate(timeout=patience(timeout))
+        self.run_record.finish(self.proc.returncode, len(self.log()))
+        return Result(self.proc.returncode, self.log(), self.run_record.program_stderr())
 
     def wait_for_log(self, pattern, timeout=RUN_TIMEOUT):
         # The first line comes after start-up, which creates every texture
         # slot: several seconds under llvmpipe, more with tests running beside.
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + patience(timeout)
         while time.monotonic() < deadline:
             for line in self.log():
                 if re.search(pattern, line):
@@ -248,6 +309,7 @@ class Collection:
             if self.proc and self.proc.poll() is not None:
                 break
             time.sleep(0.05)
+        self._settle()
         raise AssertionError(f"no log line matching {pattern!r}; log: {self.log()}")
 
     def go(self, module, word):
@@ -262,7 +324,7 @@ def window_names():
 
 
 def wait_for_window(name, timeout=20):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + patience(timeout)
     while time.monotonic() < deadline:
         if name in window_names():
             return True

@@ -2,10 +2,9 @@
 in the working folder, by its full path: another file of the same name beside
 the program, where the loader's search order looks first, is never taken."""
 import shutil
-import subprocess
 import unittest
 
-from harness import MODULE_DIR, RUN_TIMEOUT, Collection, Result
+from harness import MODULE_DIR, Collection
 
 STEAM = "steam_api64.dll"
 EOS = "EOSSDK-Win64-Shipping.dll"
@@ -25,9 +24,7 @@ class LoadedByFullPath(unittest.TestCase):
                 shutil.copy(MODULE_DIR / "vesk1.dll", bin_dir / name)
             command = c.command(*args)
             command[command.index("vesk123.exe")] = r"bin\vesk123.exe"
-            proc = subprocess.run(command, cwd=c.root, env=c.env, capture_output=True, text=True,
-                                  timeout=RUN_TIMEOUT)
-            r = Result(proc.returncode, c.log(), proc.stderr)
+            r = c.run(command=command)
             journals = {name: c.journal(name) for name in ("steam_journal.log", "eos_journal.log",
                                                            "playfab_journal.log")}
         self.assertEqual(0, r.returncode, r.stderr)

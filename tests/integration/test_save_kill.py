@@ -42,8 +42,7 @@ class KilledMidWrite(unittest.TestCase):
             log_file.unlink()
         # A session of its own: the kill takes the launcher and the program
         # (its child, in the same process group) at once, with no warning.
-        c.proc = subprocess.Popen(c.command(), cwd=c.root, env=c.env, start_new_session=True,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        c.start(start_new_session=True, stdout=subprocess.DEVNULL)
 
     def kill(self, c):
         os.killpg(c.proc.pid, signal.SIGKILL)

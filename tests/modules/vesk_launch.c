@@ -6,6 +6,11 @@
  *     started from Linux, but a child inherits its parent's environment. The
  *     child lives in a job that dies with the launcher, so a test that kills
  *     the launcher leaves nothing running. The exit code is the child's.
+ *     With VESK_LAUNCH_STATUS naming a file, appends to it what became of
+ *     the start: "launcher up", then "started pid=N" or "refused error=N",
+ *     then "exited code=0xNNNNNNNN", each with the milliseconds since the
+ *     launcher began, so a failed test can tell a start Wine never made from
+ *     a program that ended by itself, and a slow one from one that hung.
  *
  *   vesk_launch.exe --lock FILE
  *     holds FILE open with no sharing until FILE.release appears (or 60 s),
@@ -42,6 +47,22 @@ static int holdLock(const wchar_t* file) {
     return 0;
 }
 
+static ULONGLONG began;
+
+static void status(const char* format, unsigned long value) {
+    static wchar_t path[MAX_PATH];
+    if (!path[0] && !GetEnvironmentVariableW(L"VESK_LAUNCH_STATUS", path, MAX_PATH)) return;
+    HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return;
+    char line[96];
+    int n = snprintf(line, sizeof line, format, value);
+    n += snprintf(line + n, sizeof line - n, " at %lu ms\n", (unsigned long)(GetTickCount64() - began));
+    DWORD written;
+    WriteFile(h, line, (DWORD)n, &written, NULL);
+    CloseHandle(h);
+}
+
 int main(void) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -50,6 +71,8 @@ int main(void) {
         fprintf(stderr, "usage: vesk_launch APPDATA_FOLDER PROGRAM [ARGS...]\n");
         return 2;
     }
+    began = GetTickCount64();
+    status("launcher up", 0);
     SetEnvironmentVariableW(L"APPDATA", argv[1]);
 
     HANDLE job = CreateJobObjectW(NULL, NULL);
@@ -75,14 +98,19 @@ int main(void) {
         if (attempt) Sleep(500);
         started = CreateProcessW(NULL, command, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si, &pi);
         error = started ? 0 : GetLastError();
-        if (!started) fprintf(stderr, "vesk_launch: cannot start %ls (%lu)\n", command, error);
+        if (!started) {
+            fprintf(stderr, "vesk_launch: cannot start %ls (%lu)\n", command, error);
+            status("refused error=%lu", error);
+        }
         if (error != ERROR_INTERNAL_ERROR) break;
     }
     if (!started) return 2;
+    status("started pid=%lu", pi.dwProcessId);
     AssignProcessToJobObject(job, pi.hProcess);
     ResumeThread(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
+    status("exited code=0x%08lx", code);
     return (int)code;
 }
