@@ -133,13 +133,15 @@ bool benchMdec(const char* path, int runs) {
     std::vector<double> ours, theirs;
     int ffmpegFrames = 0;
     MoviePlanes planes = stagingMoviePlanes();
+    std::vector<uint8_t> stream(sizeof movie->frameBuffer + MDEC_STREAM_PADDING);
     for (int run = 0; run < runs; ++run) {
         // Passes alternate, so a machine whose load changes weighs on both.
         double mine = 0, other = 0;
         for (int r = 0; r < repeats; ++r) {
             mine += secondsOf([&] {
                 for (const StrFrame& f : frames)
-                    decodeMdecFrame(f.data.data(), f.data.size(), f.version, f.width, f.height, f.quantScale, planes);
+                    decodeMdecFrame(f.data.data(), f.data.size(), f.version, f.width, f.height, f.quantScale, planes,
+                                    {stream.data(), stream.size()});
             });
             other += secondsOf([&] { ffmpegFrames = reference.decodeAll(); });
         }
