@@ -128,6 +128,26 @@ TEST(StrFfmpeg, EveryAcCodeMatchesFfmpegDecode) {
     strClose(movie.get());
 }
 
+TEST(StrFfmpeg, SaturatingBlocksMatchFfmpegDecode) {
+    // Three frames (versions 2, 3, 2) of blocks with large escape levels,
+    // whose samples run far past 0 and 255: a smooth saturated edge, as
+    // ffmpeg gives, where a transform that wraps gives rows of 0 and 255.
+    const std::string dir = VESK_STR_FIXTURES;
+    std::vector<uint8_t> reference = readWhole(dir + "/saturate.yuv");
+    ASSERT_EQ(reference.size(), size_t(WIDTH * HEIGHT * 3 / 2 * 3));
+    auto movie = std::make_unique<StrMovie>();
+    *movie = {};
+    ASSERT_TRUE(strOpenFile(movie.get(), (dir + "/saturate.str").c_str()));
+    TestPlanes planes(0);
+    for (int f = 0; f < 3; ++f) {
+        ASSERT_TRUE(readStrFrame(movie.get(), true)) << f;
+        ASSERT_TRUE(strDecodeFrame(movie.get(), planes.view()));
+        // Measured: at most a level apart, 0.07 on average.
+        expectFfmpegFrame(reference, f, planes.view(), 1, 0.15);
+    }
+    strClose(movie.get());
+}
+
 // The movie player with the classic source alone: the real clock on a
 // counter that moves 1 ms per read, or scripted tick counts.
 std::vector<uint32_t> scriptedTicks;
