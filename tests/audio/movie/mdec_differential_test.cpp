@@ -32,18 +32,22 @@ struct TableCode {
     std::string bits;
     int run;
 };
-std::vector<TableCode> everyTableCode() {
-    std::set<std::string> seen;
-    std::vector<TableCode> codes;
-    for (uint32_t v = 0; v < (1u << 17); ++v) {
-        const std::string bits = binary(v, 17);
-        std::vector<uint8_t> data = packBits(bits);
-        MdecBitReader reader;
-        initMdecBitReader(&reader, data.data(), data.size());
-        int32_t run = 0, level = 0;
-        if (!readAcCode(&reader, &run, &level) || reader.pos > 17) continue;
-        if (seen.insert(bits.substr(0, reader.pos)).second) codes.push_back({bits.substr(0, reader.pos), run});
-    }
+const std::vector<TableCode>& everyTableCode() {
+    static const std::vector<TableCode> codes = [] {
+        std::set<std::string> seen;
+        std::vector<TableCode> out;
+        for (uint32_t v = 0; v < (1u << 17); ++v) {
+            const uint32_t top = v << 15;  // two 16-bit words, little-endian
+            const uint8_t data[4] = {uint8_t(top >> 16), uint8_t(top >> 24), uint8_t(top), uint8_t(top >> 8)};
+            MdecBitReader reader;
+            initMdecBitReader(&reader, data, sizeof data);
+            int32_t run = 0, level = 0;
+            if (!readAcCode(&reader, &run, &level) || reader.pos > 17) continue;
+            const std::string bits = binary(v, 17).substr(0, reader.pos);
+            if (seen.insert(bits).second) out.push_back({bits, run});
+        }
+        return out;
+    }();
     return codes;
 }
 
@@ -80,13 +84,16 @@ constexpr int WIDTH = 256, HEIGHT = 176;  // 176 macroblocks: 1,056 blocks
 const int32_t SCALES[] = {0, 1, 2, 63, 5906, 5907, 40000, 65535};
 
 void expectSameFrame(const std::vector<uint8_t>& data, int version, int32_t scale, const std::string& name) {
-    TestPlanes fast(0x5A), plain(0x5A);
+    // Made once: each frame overwrites the picture alone, in both.
+    static TestPlanes fast(0x5A), plain(0x5A);
     decodeTestFrame(data.data(), data.size(), version, WIDTH, HEIGHT, scale, fast.view());
     plain_mdec::decodeFrame(data.data(), data.size(), version, WIDTH, HEIGHT, scale, plain.view());
-    for (int row = 0; row < HEIGHT; ++row)
-        for (int x = 0; x < WIDTH; ++x)
-            ASSERT_EQ(fast.y(x, row), plain.y(x, row))
-                << name << ", version " << version << ", scale " << scale << ": luma (" << x << ", " << row << ")";
+    if (fast.luma != plain.luma) {
+        for (int row = 0; row < HEIGHT; ++row)
+            for (int x = 0; x < WIDTH; ++x)
+                ASSERT_EQ(fast.y(x, row), plain.y(x, row))
+                    << name << ", version " << version << ", scale " << scale << ": luma (" << x << ", " << row << ")";
+    }
     ASSERT_TRUE(fast.chroma == plain.chroma) << name << ", version " << version << ", scale " << scale << ": chroma";
     ASSERT_TRUE(fast.luma == plain.luma) << name << ", version " << version << ", scale " << scale
                                          << ": outside the picture";
@@ -133,7 +140,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> frames(int version) {
     // some with table codes between them; most stay inside the 32-bit lanes.
     {
         FrameWriter w{version};
-        const std::vector<TableCode> codes = everyTableCode();
+        const std::vector<TableCode>& codes = everyTableCode();
         while (w.blocks < WIDTH / 16 * (HEIGHT / 16) * 6) {
             std::string ac;
             int pos = 0;
