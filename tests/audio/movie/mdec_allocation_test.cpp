@@ -31,17 +31,6 @@ using namespace vesk;
 
 namespace {
 
-std::vector<uint8_t> readWhole(const std::string& path) {
-    std::vector<uint8_t> out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
-
 TEST(MdecAllocation, DecodingFramesAllocatesNothing) {
     const std::vector<uint8_t> bytes = readWhole(std::string(VESK_STR_FIXTURES) + "/movie.str");
     ASSERT_FALSE(bytes.empty());

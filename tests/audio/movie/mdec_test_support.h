@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,15 @@ inline void decodeTestFrame(const uint8_t* data, size_t size, int32_t version, i
                             int32_t quantScale, const vesk::MoviePlanes& planes) {
     std::vector<uint8_t> buffer(size + vesk::MDEC_STREAM_PADDING);
     vesk::decodeMdecFrame(data, size, version, width, height, quantScale, planes, {buffer.data(), buffer.size()});
+}
+
+inline std::vector<uint8_t> readWhole(const std::string& path) {
+    std::vector<uint8_t> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return out;
 }
