@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include <emmintrin.h>
 
@@ -198,12 +199,6 @@ struct StreamBits {
     int32_t bits;         // how many at the top of cache are counted; at most 63
 };
 
-// Zero bytes after the copied words. A block starts within the data, and a
-// block reading zeros stops at its first AC code, so at most two reads of
-// at most 26 bits each go past the data: with the 63 bits a refill looks
-// ahead, the loads stay within 24 bytes of its end.
-constexpr size_t STREAM_PADDING = 64;
-
 // Loads as many whole words as fit beside the bits held: 48 or more after.
 // The bits below the counted ones are the next word's, so loading that word
 // again puts the same bits in the same place.
@@ -266,34 +261,60 @@ int32_t readDcSize(Reader* r, bool luma) {
     return luma ? ones + 2 : ones + 1;
 }
 
-// The transform, four lanes to a vector. Unsigned 32-bit lanes are the
-// 32-bit two's complement arithmetic of the transform, wrapping included.
-// The low 32 bits of each lane's product with c (SSE2 multiplies only the
-// even lanes).
-[[gnu::always_inline]] inline __m128i mul32(__m128i a, uint32_t c) {
-    const __m128i k = _mm_set1_epi32(int32_t(c));
-    const __m128i even = _mm_mul_epu32(a, k);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), k);
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+// The transform, four lanes to a vector, exact: its products with the
+// constants are formed in 64 bits (an even and an odd half of the lanes), and
+// its sums in 32-bit lanes, which hold every sum of a block whose coefficients
+// stay within EXACT_L1_LIMIT (below). Other blocks take transformWide.
+//
+// Every value a lane holds is a linear form in the block's coefficients plus
+// the roundings of the shifts. Taken through both passes, no such form weighs
+// a coefficient by more than 25.28 (coefficient (7,7); the DC weighs 1), and
+// the roundings add at most 111 to any value. So with the coefficients'
+// magnitudes summing to at most 84,000,000, no lane value exceeds
+// 25.28 x 84,000,000 + 111 < 2^31 - 1, and the arithmetic shift of an exact
+// value is the floor the unbounded arithmetic gives.
+constexpr uint64_t EXACT_L1_LIMIT = 84'000'000;
+
+struct WideProducts {
+    __m128i even, odd;  // 64-bit products of lanes 0 and 2, of lanes 1 and 3
+};
+
+// (a + 2^31) x k per lane: the sign bit flipped makes the lane the unsigned
+// value the SSE2 multiply takes; narrowShift12 takes the 2^31 x k back.
+[[gnu::always_inline]] inline WideProducts mulBiased(__m128i a, int32_t k) {
+    const __m128i u = _mm_xor_si128(a, _mm_set1_epi32(INT32_MIN));
+    const __m128i c = _mm_set1_epi32(int32_t(k));
+    return {_mm_mul_epu32(u, c), _mm_mul_epu32(_mm_srli_epi64(u, 32), c)};
 }
 
-[[gnu::always_inline]] inline __m128i asr12(__m128i v) { return _mm_srai_epi32(v, 12); }
+[[gnu::always_inline]] inline WideProducts subWide(WideProducts a, WideProducts b) {
+    return {_mm_sub_epi64(a.even, b.even), _mm_sub_epi64(a.odd, b.odd)};
+}
+
+// (products - 2^31 x biasSum) >> 12, back in 32-bit lanes: the low 32 bits of
+// the logical shift are those of the arithmetic one, and the result fits.
+// 2^31 x biasSum is a multiple of 4,096, so it comes off after the shift.
+[[gnu::always_inline]] inline __m128i narrowShift12(WideProducts p, int32_t biasSum) {
+    const __m128i even = _mm_srli_epi64(p.even, 12), odd = _mm_slli_epi64(p.odd, 20);
+    const __m128i both = _mm_or_si128(_mm_and_si128(even, _mm_set1_epi64x(0xFFFFFFFF)),
+                                      _mm_andnot_si128(_mm_set1_epi64x(0xFFFFFFFF), odd));
+    return _mm_sub_epi32(both, _mm_set1_epi32(int32_t(uint32_t(biasSum) << 19)));
+}
 
 // One 1-D AAN pass: x[k] holds element k of four lanes, and the results
 // replace them in order.
 [[gnu::always_inline]] inline void idctPass(__m128i x[8]) {
     const __m128i t10 = _mm_add_epi32(x[0], x[4]), t11 = _mm_sub_epi32(x[0], x[4]), t13 = _mm_add_epi32(x[2], x[6]);
-    const __m128i t12 = _mm_sub_epi32(asr12(mul32(_mm_sub_epi32(x[2], x[6]), 5793)), t13);
+    const __m128i t12 = _mm_sub_epi32(narrowShift12(mulBiased(_mm_sub_epi32(x[2], x[6]), 5793), 5793), t13);
     const __m128i e0 = _mm_add_epi32(t10, t13), e3 = _mm_sub_epi32(t10, t13);
     const __m128i e1 = _mm_add_epi32(t11, t12), e2 = _mm_sub_epi32(t11, t12);
     const __m128i z13 = _mm_add_epi32(x[5], x[3]), z10 = _mm_sub_epi32(x[5], x[3]);
     const __m128i z11 = _mm_add_epi32(x[1], x[7]), z12 = _mm_sub_epi32(x[1], x[7]);
     const __m128i o7 = _mm_add_epi32(z11, z13);
-    const __m128i z5 = mul32(_mm_add_epi32(z10, z12), 7568);
-    const __m128i o6 = _mm_sub_epi32(asr12(_mm_sub_epi32(z5, mul32(z10, 10703))), o7);
-    const __m128i o5 = _mm_sub_epi32(asr12(mul32(_mm_sub_epi32(z11, z13), 5793)), o6);
-    const __m128i o4 = _mm_add_epi32(asr12(_mm_sub_epi32(mul32(z12, 4433), z5)), o5);
+    const WideProducts z5 = mulBiased(_mm_add_epi32(z10, z12), 7568);
+    const __m128i o6 = _mm_sub_epi32(narrowShift12(subWide(z5, mulBiased(z10, 10703)), 7568 - 10703), o7);
+    const __m128i o5 = _mm_sub_epi32(narrowShift12(mulBiased(_mm_sub_epi32(z11, z13), 5793), 5793), o6);
+    const __m128i o4 = _mm_add_epi32(narrowShift12(subWide(mulBiased(z12, 4433), z5), 4433 - 7568), o5);
     x[0] = _mm_add_epi32(e0, o7);
     x[1] = _mm_add_epi32(e1, o6);
     x[2] = _mm_add_epi32(e2, o5);
@@ -302,6 +323,29 @@ int32_t readDcSize(Reader* r, bool luma) {
     x[5] = _mm_sub_epi32(e2, o5);
     x[6] = _mm_sub_epi32(e1, o6);
     x[7] = _mm_sub_epi32(e0, o7);
+}
+
+// The same pass in 64 bits, one element at a time with a stride: for blocks
+// past EXACT_L1_LIMIT. With coefficients in the i32 range every value stays
+// below 2^52 (sums below 241 x 2^31, products below 804,451 x 2^31).
+void idctPassWide(int64_t* x, int32_t stride) {
+    const int64_t x0 = x[0], x1 = x[stride], x2 = x[2 * stride], x3 = x[3 * stride];
+    const int64_t x4 = x[4 * stride], x5 = x[5 * stride], x6 = x[6 * stride], x7 = x[7 * stride];
+    const int64_t t10 = x0 + x4, t11 = x0 - x4, t13 = x2 + x6, t12 = (((x2 - x6) * 5793) >> 12) - t13;
+    const int64_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
+    const int64_t z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
+    const int64_t o7 = z11 + z13, z5 = (z10 + z12) * 7568;
+    const int64_t o6 = ((z5 - z10 * 10703) >> 12) - o7;
+    const int64_t o5 = (((z11 - z13) * 5793) >> 12) - o6;
+    const int64_t o4 = ((z12 * 4433 - z5) >> 12) + o5;
+    const int64_t y[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
+    for (int32_t i = 0; i < 8; ++i) x[i * stride] = y[i];
+}
+
+void transformWide(const int32_t* block, int64_t out[64]) {
+    for (int32_t i = 0; i < 64; ++i) out[i] = block[i];
+    for (int32_t c = 0; c < 8; ++c) idctPassWide(out + c, 8);
+    for (int32_t r = 0; r < 8; ++r) idctPassWide(out + 8 * r, 1);
 }
 
 // Transposes the 4 x 4 lanes of a, b, c, d in place.
@@ -383,16 +427,30 @@ int32_t readDcSize(Reader* r, bool luma) {
     for (int32_t r = 0; r < 8; r += 2) _mm_store_si128(dst + r / 2, _mm_packus_epi16(row[r], row[r + 1]));
 }
 
-inline uint8_t sampleOf(int32_t v) {
-    int32_t s = (v >> 10) + (((v & 1023) + 512) >> 10) + 128;
+inline uint8_t sampleOf(int64_t v) {
+    const int64_t s = ((v + 512) >> 10) + 128;
     return uint8_t(s < 0 ? 0 : s > 255 ? 255 : s);
 }
 
+// Sum of the coefficients' magnitudes, as the decoder keeps it per block.
+uint64_t magnitudeSum(const int32_t* block) {
+    uint64_t sum = 0;
+    for (int32_t i = 0; i < 64; ++i) sum += uint64_t(std::abs(int64_t{block[i]}));
+    return sum;
+}
+
 // One block's samples, row by row, from its coefficients. rows: how many
-// leading coefficient rows may be non-zero.
-inline void blockSamples(const int32_t* block, bool dcOnly, int32_t rows, uint8_t* samples) {
+// leading coefficient rows may be non-zero; magnitudes: the coefficients'
+// magnitudes summed.
+inline void blockSamples(const int32_t* block, bool dcOnly, int32_t rows, uint64_t magnitudes, uint8_t* samples) {
     if (dcOnly) {
         std::memset(samples, sampleOf(block[0]), 64);
+        return;
+    }
+    if (magnitudes > EXACT_L1_LIMIT) [[unlikely]] {
+        int64_t out[64];
+        transformWide(block, out);
+        for (int32_t i = 0; i < 64; ++i) samples[i] = sampleOf(out[i]);
         return;
     }
     __m128i out[2][8];
@@ -463,6 +521,14 @@ void inverseDct8x8(int32_t block[64], int32_t columnMask) {
         for (int32_t i = 1; i < 64; ++i) block[i] = block[0];
         return;
     }
+    if (magnitudeSum(block) > EXACT_L1_LIMIT) {
+        // Results past the i32 range are held at its ends: their samples are
+        // the same.
+        int64_t out[64];
+        transformWide(block, out);
+        for (int32_t i = 0; i < 64; ++i) block[i] = int32_t(std::clamp<int64_t>(out[i], INT32_MIN, INT32_MAX));
+        return;
+    }
     // The decoder's own passes: the rows below the last non-zero one (the
     // mask tells only the columns) are left out of the first.
     int32_t rows = 1;
@@ -485,20 +551,17 @@ void inverseDct8x8(int32_t block[64], int32_t columnMask) {
     }
 }
 
-void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t width, int32_t height,
-                     int32_t quantScale, const MoviePlanes& planes) {
-    const size_t words = size / 2;  // an odd last byte is not data
-    std::vector<uint8_t> stream(words * 2 + STREAM_PADDING);
-    for (size_t i = 0; i < words; ++i) {
-        stream[2 * i] = data[2 * i + 1];
-        stream[2 * i + 1] = data[2 * i];
-    }
-    const size_t sizeBits = words * 16;
-    StreamBits reader{stream.data(), stream.data(), 0, 0};
-    // 64-bit: large levels at high scales would wrap in 32 bits and flip the sample.
-    int64_t scaled[64];
-    const uint32_t* dequant = mdecDequant();
-    for (int32_t p = 0; p < 64; ++p) scaled[p] = int64_t(dequant[p]) * quantScale;
+namespace {
+
+// The largest quantiser scale whose coefficients all fit in 32 bits: level
+// -512 times the largest dequantiser entry, 2,908,802, over 4,096.
+constexpr int32_t MAX_EXACT_SCALE = 5906;
+
+// The frame's macroblocks from its bits; stops at the first faulty block.
+// Saturate: hold coefficients at the i32 range.
+template <bool Saturate>
+void decodeMacroblocks(StreamBits reader, size_t sizeBits, int32_t version, int32_t width, int32_t height,
+                       const int64_t* scaled, const MoviePlanes& planes) {
     uint32_t predictor[3] = {0, 0, 0};  // Cr, Cb, luma; wrapping like the 32-bit registers they model
     alignas(16) int32_t block[64];
     alignas(16) uint8_t samples[6][64];
@@ -526,6 +589,7 @@ void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t 
                     dc = p;
                 }
                 block[0] = int32_t(dc << 17) >> 9;
+                uint64_t magnitudes = uint64_t(std::abs(block[0]));
                 int32_t p = 0, lastRow = 0;
                 AcStep step;
                 for (;;) {
@@ -536,17 +600,45 @@ void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t 
                     p += step.runPlus1;
                     if (p > 63) return;
                     const int32_t n = mdecZigzag[p];
-                    block[n] = int32_t((step.level * scaled[p] + 2048) >> 12);
+                    int64_t v = (step.level * scaled[p] + 2048) >> 12;
+                    if constexpr (Saturate) v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+                    block[n] = int32_t(v);
+                    magnitudes += uint64_t(v < 0 ? -v : v);
                     lastRow = std::max(lastRow, n >> 3);
                 }
                 if (step.length == 0) return;  // no such code
                 skipBits(&reader, step.length);
                 if (consumedBits(&reader) > sizeBits) return;
-                blockSamples(block, p == 0, lastRow + 1, samples[k]);
+                blockSamples(block, p == 0, lastRow + 1, magnitudes, samples[k]);
             }
             if (c < MOVIE_PLANE_WIDTH / 16 && r < MOVIE_PLANE_HEIGHT / 16) writeMacroblock(samples, c, r, planes);
         }
     }
+}
+
+}  // namespace
+
+void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t width, int32_t height,
+                     int32_t quantScale, const MoviePlanes& planes, const MdecStreamBuffer& buffer) {
+    if (buffer.capacity < MDEC_STREAM_PADDING) return;
+    // An odd last byte is not data; words past the buffer are cut off.
+    const size_t words = std::min(size, buffer.capacity - MDEC_STREAM_PADDING) / 2;
+    uint8_t* stream = buffer.bytes;
+    for (size_t i = 0; i < words; ++i) {
+        stream[2 * i] = data[2 * i + 1];
+        stream[2 * i + 1] = data[2 * i];
+    }
+    std::memset(stream + 2 * words, 0, MDEC_STREAM_PADDING);
+    const size_t sizeBits = words * 16;
+    StreamBits reader{stream, stream, 0, 0};
+    // 64-bit: a level times a 16-bit scale passes the i32 range before the
+    // shift. Up to a scale of MAX_EXACT_SCALE every coefficient fits in it;
+    // past that, one that does not is held at its ends.
+    int64_t scaled[64];
+    const uint32_t* dequant = mdecDequant();
+    for (int32_t p = 0; p < 64; ++p) scaled[p] = int64_t(dequant[p]) * quantScale;
+    if (quantScale >= -MAX_EXACT_SCALE && quantScale <= MAX_EXACT_SCALE) decodeMacroblocks<false>(reader, sizeBits, version, width, height, scaled, planes);
+    else decodeMacroblocks<true>(reader, sizeBits, version, width, height, scaled, planes);
 }
 
 }  // namespace vesk

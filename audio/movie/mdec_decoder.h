@@ -37,14 +37,32 @@ int32_t readDcDifferential(MdecBitReader* reader, int32_t size);
 // One AC code: false at the end of the block. An invalid code (12 or more
 // leading zeros) also returns false and sets *run to -1.
 bool readAcCode(MdecBitReader* reader, int32_t* run, int32_t* level);
-// Columns first, then rows, in 32-bit two's-complement arithmetic. Columns
-// and rows the mask shows empty cost nothing; the result is the same as the
-// full transform's.
+// Columns first, then rows, giving what unbounded arithmetic gives (results
+// past the i32 range held at its ends). Columns and rows the mask shows empty
+// cost nothing; the result is the same as the full transform's.
 void inverseDct8x8(int32_t block[64], int32_t columnMask);
 
-// size: the valid bytes at data. Macroblocks outside the planes are decoded
-// but not written.
+// Zero bytes the decoder's reader keeps after a frame's words. A block starts
+// within the data, and a block reading zeros stops at its first AC code, so
+// at most two reads of at most 26 bits each go past the data: with the 63
+// bits a refill looks ahead, the loads stay within 24 bytes of its end.
+constexpr size_t MDEC_STREAM_PADDING = 64;
+
+// The decoder's working copy of a frame (its words byte-swapped, then the
+// padding), owned by the caller so that decoding allocates nothing: room for
+// the largest frame's bytes plus MDEC_STREAM_PADDING.
+struct MdecStreamBuffer {
+    uint8_t* bytes;
+    size_t capacity;
+};
+
+// size: the valid bytes at data; those past what buffer holds are not read.
+// Macroblocks outside the planes are decoded but not written. Samples are
+// those of the transform in unbounded arithmetic; a dequantised coefficient
+// past the i32 range (only a quantiser scale past 5,906 gives one) is held at
+// its ends.
 void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t width,
-                     int32_t height, int32_t quantScale, const MoviePlanes& planes);
+                     int32_t height, int32_t quantScale, const MoviePlanes& planes,
+                     const MdecStreamBuffer& buffer);
 
 }  // namespace vesk

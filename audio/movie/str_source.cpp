@@ -173,10 +173,11 @@ int32_t strAdvance(StrMovie* movie, int32_t ticks, bool copy) {
     return frames;
 }
 
-bool strDecodeFrame(const StrMovie* movie, const MoviePlanes& planes) {
+bool strDecodeFrame(StrMovie* movie, const MoviePlanes& planes) {
     if (movie->frameBytes <= STR_FRAME_HEADER_BYTES) return false;
     decodeMdecFrame(movie->frameBuffer + STR_FRAME_HEADER_BYTES, size_t(movie->frameBytes - STR_FRAME_HEADER_BYTES),
-                    movie->version, movie->width, movie->height, movie->quantScale, planes);
+                    movie->version, movie->width, movie->height, movie->quantScale, planes,
+                    {movie->mdecStream, sizeof movie->mdecStream});
     return true;
 }
 

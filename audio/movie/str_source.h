@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "audio/movie/mdec_decoder.h"
 #include "audio/movie/movie_planes.h"
 #include "audio/movie/movie_source.h"
 
@@ -43,6 +44,8 @@ struct StrMovie {
     int32_t tickAccumulator;  // ticks gathered and not yet spent
     int32_t frameBytes;       // valid bytes in frameBuffer of the last copied frame; 0 if none
     uint8_t frameBuffer[STR_FRAME_SECTORS * STR_SECTOR_PAYLOAD];
+    // The MDEC decoder's working copy of the frame, sized for the largest.
+    uint8_t mdecStream[STR_FRAME_SECTORS * STR_SECTOR_PAYLOAD + MDEC_STREAM_PADDING];
 };
 
 // Open, then read the first frame's fields and ticksPerFrame without its data
@@ -69,7 +72,7 @@ int32_t strNextFrame(StrMovie* movie, bool copyWanted);
 int32_t strAdvance(StrMovie* movie, int32_t ticks, bool copy);
 
 // Decodes the last copied frame into planes; false when there is none.
-bool strDecodeFrame(const StrMovie* movie, const MoviePlanes& planes);
+bool strDecodeFrame(StrMovie* movie, const MoviePlanes& planes);
 
 // The player's view of a StrMovie: the file is looked up below the running
 // game's folder, the last frame due is decoded into the staging planes, and

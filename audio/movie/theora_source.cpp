@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numeric>
 
+#include <emmintrin.h>
+
 #include "audio/movie/movie_planes.h"
 #include "host/clock.h"
 #include "host/game_paths.h"
@@ -84,9 +86,7 @@ bool nextPacket(TheoraMovie* m) {
 }
 
 // The frameWidth x frameHeight picture at the stream's picture offset into
-// the planes, cut to what both the decoded frame and the planes hold. Chroma
-// of any layout becomes 4:2:0: each pair is the mean of the chroma samples
-// under its 2 x 2 luma pixels (one, two or four distinct samples).
+// the planes, cut to what both the decoded frame and the planes hold.
 void copyFrame(const TheoraMovie* m) {
     const yuv_buffer& f = m->frame;
     const int64_t frameW = std::max(f.y_width, 0), frameH = std::max(f.y_height, 0);
@@ -97,18 +97,33 @@ void copyFrame(const TheoraMovie* m) {
     for (int32_t j = 0; j < height; ++j) {
         std::memcpy(movieLumaPlane[j], f.y + ptrdiff_t(y0 + j) * f.y_stride + x0, size_t(width));
     }
-    // Subsampled planes are half the luma size; anything else is full size.
-    const int32_t sx = f.uv_width < f.y_width ? 1 : 0, sy = f.uv_height < f.y_height ? 1 : 0;
-    if (width < 2 || height < 2) return;
-    if (((x0 + width - 1) >> sx) >= f.uv_width || ((y0 + height - 1) >> sy) >= f.uv_height) return;
+    copyTheoraChroma(f, {x0, y0, width, height}, &movieChromaPlane[0][0]);
+}
+
+// Whether chroma sits at half the luma size both ways (subsampled planes are
+// half the luma size; anything else is full size).
+int32_t subsampledX(const yuv_buffer& f) { return f.uv_width < f.y_width ? 1 : 0; }
+int32_t subsampledY(const yuv_buffer& f) { return f.uv_height < f.y_height ? 1 : 0; }
+
+// False when the picture's chroma is not all inside the planes of f.
+bool chromaFits(const yuv_buffer& f, const TheoraPictureRect& r) {
+    if (r.width < 2 || r.height < 2) return false;
+    return ((r.x + r.width - 1) >> subsampledX(f)) < f.uv_width && ((r.y + r.height - 1) >> subsampledY(f)) < f.uv_height;
+}
+
+}  // namespace
+
+void averageTheoraChroma(const yuv_buffer& f, const TheoraPictureRect& r, uint16_t* pairs) {
+    if (!chromaFits(f, r)) return;
+    const int32_t sx = subsampledX(f), sy = subsampledY(f);
     const unsigned char* u = f.u;
     const unsigned char* v = f.v;
-    for (int32_t j = 0; j < height / 2; ++j) {
-        const ptrdiff_t r0 = ptrdiff_t((y0 + 2 * j) >> sy) * f.uv_stride;
-        const ptrdiff_t r1 = ptrdiff_t((y0 + 2 * j + 1) >> sy) * f.uv_stride;
-        uint16_t* row = movieChromaPlane[j];
-        for (int32_t i = 0; i < width / 2; ++i) {
-            const ptrdiff_t c0 = (x0 + 2 * i) >> sx, c1 = (x0 + 2 * i + 1) >> sx;
+    for (int32_t j = 0; j < r.height / 2; ++j) {
+        const ptrdiff_t r0 = ptrdiff_t((r.y + 2 * j) >> sy) * f.uv_stride;
+        const ptrdiff_t r1 = ptrdiff_t((r.y + 2 * j + 1) >> sy) * f.uv_stride;
+        uint16_t* row = pairs + ptrdiff_t(j) * MOVIE_CHROMA_WIDTH;
+        for (int32_t i = 0; i < r.width / 2; ++i) {
+            const ptrdiff_t c0 = (r.x + 2 * i) >> sx, c1 = (r.x + 2 * i + 1) >> sx;
             unsigned cb = (u[r0 + c0] + u[r0 + c1] + u[r1 + c0] + u[r1 + c1] + 2) >> 2;
             unsigned cr = (v[r0 + c0] + v[r0 + c1] + v[r1 + c0] + v[r1 + c1] + 2) >> 2;
             row[i] = uint16_t(cr << 8 | cb);
@@ -116,7 +131,34 @@ void copyFrame(const TheoraMovie* m) {
     }
 }
 
-}  // namespace
+void copyTheoraChroma(const yuv_buffer& f, const TheoraPictureRect& r, uint16_t* pairs) {
+    // 4:2:0 at an even offset: each pair lies over one Cb and one Cr sample,
+    // whose mean is itself, so the rows are interleaved as they are.
+    if (!(subsampledX(f) && subsampledY(f) && r.x % 2 == 0 && r.y % 2 == 0)) {
+        averageTheoraChroma(f, r, pairs);
+        return;
+    }
+    if (!chromaFits(f, r)) return;
+    const int32_t count = r.width / 2;
+    for (int32_t j = 0; j < r.height / 2; ++j) {
+        const ptrdiff_t at = ptrdiff_t(r.y / 2 + j) * f.uv_stride + r.x / 2;
+        const unsigned char* u = f.u + at;
+        const unsigned char* v = f.v + at;
+        uint8_t* row = reinterpret_cast<uint8_t*>(pairs + ptrdiff_t(j) * MOVIE_CHROMA_WIDTH);
+        int32_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+            const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * i), _mm_unpacklo_epi8(cb, cr));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * i + 16), _mm_unpackhi_epi8(cb, cr));
+        }
+        for (; i < count; ++i) {
+            row[2 * i] = u[i];
+            row[2 * i + 1] = v[i];
+        }
+    }
+}
+
 
 TheoraFrameTiming theoraFrameTiming(uint32_t fpsNumerator, uint32_t fpsDenominator) {
     if (fpsNumerator == 0 || fpsDenominator == 0) return {1, 1};

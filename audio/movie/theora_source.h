@@ -51,6 +51,19 @@ struct TheoraFrameTiming {
 };
 TheoraFrameTiming theoraFrameTiming(uint32_t fpsNumerator, uint32_t fpsDenominator);
 
+// Where a picture lies in a decoded frame; its chroma goes to 4:2:0 pairs
+// (Cb low, Cr high) in rows of MOVIE_CHROMA_WIDTH, one pair for each 2 x 2
+// luma pixels.
+struct TheoraPictureRect {
+    int32_t x, y, width, height;
+};
+// Each pair the mean of the chroma samples under its luma pixels: one, two
+// or four distinct samples, whatever the layout and offset.
+void averageTheoraChroma(const yuv_buffer& frame, const TheoraPictureRect& picture, uint16_t* pairs);
+// The same pairs; 4:2:0 at an even offset, where each mean is of one
+// sample, straight copied.
+void copyTheoraChroma(const yuv_buffer& frame, const TheoraPictureRect& picture, uint16_t* pairs);
+
 // 1 when the file holds a Theora stream whose decoder could be set up; else
 // 0 with the source closed (and its picture size and timing as they were).
 int32_t openTheoraMovie(TheoraMovie* movie, const char* relativePath);

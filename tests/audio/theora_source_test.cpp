@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "movie_fixtures.h"
 
@@ -169,6 +171,49 @@ TEST_F(TheoraSourceTest, MissingHeadersLeaveTheSourceClosed) {
     fillPlanes();
     EXPECT_EQ(0, decodeTheoraFrame(&movie, 1));
     EXPECT_TRUE(planesUntouched());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TheoraChroma, StraightCopyEqualsTheMean) {
+    // Random chroma planes of each layout, at even and odd offsets and
+    // widths that leave tails of every length: the copy must give exactly
+    // the pairs the mean gives.
+    std::mt19937 rng(106);
+    struct Layout {
+        const char* name;
+        int32_t sx, sy;
+    } layouts[] = {{"4:2:0", 1, 1}, {"4:2:2", 1, 0}, {"4:4:4", 0, 0}};
+    for (const Layout& layout : layouts) {
+        for (int trial = 0; trial < 60; ++trial) {
+            const int32_t frameW = trial == 0 ? 1280 : 16 * int32_t(1 + rng() % 8);
+            const int32_t frameH = trial == 0 ? 720 : 16 * int32_t(1 + rng() % 6);
+            const TheoraPictureRect picture{int32_t(rng() % 5), int32_t(rng() % 5), 0, 0};
+            const TheoraPictureRect rect{picture.x, picture.y,
+                                         trial == 0 ? frameW : int32_t(rng() % uint32_t(frameW - picture.x + 1)),
+                                         trial == 0 ? frameH : int32_t(rng() % uint32_t(frameH - picture.y + 1))};
+            const int32_t uvW = frameW >> layout.sx, uvH = frameH >> layout.sy, stride = uvW + 8;
+            std::vector<unsigned char> u(size_t(stride) * uvH), v(size_t(stride) * uvH);
+            for (auto& b : u) b = uint8_t(rng());
+            for (auto& b : v) b = uint8_t(rng());
+            yuv_buffer frame{};
+            frame.y_width = frameW;
+            frame.y_height = frameH;
+            frame.uv_width = uvW;
+            frame.uv_height = uvH;
+            frame.uv_stride = stride;
+            frame.u = u.data();
+            frame.v = v.data();
+            std::vector<uint16_t> copied(size_t(MOVIE_CHROMA_WIDTH) * MOVIE_CHROMA_HEIGHT, 0xA5A5);
+            std::vector<uint16_t> mean(copied);
+            copyTheoraChroma(frame, rect, copied.data());
+            averageTheoraChroma(frame, rect, mean.data());
+            ASSERT_TRUE(copied == mean) << layout.name << " " << frameW << "x" << frameH << " picture at (" << rect.x
+                                        << ", " << rect.y << ") " << rect.width << "x" << rect.height;
+        }
+    }
 }
 
 }  // namespace

@@ -79,6 +79,14 @@ for version, qscale in ((2, 1), (2, 6), (3, 2), (3, 10)):
     frame = str_fixture.random_frame(rng, version, qscale, 32, 32)
     head = struct.pack("<BBHHH", version & 1, 0, 32, 32, qscale)
     put("mdec_bitstream_fuzz", f"v{version}q{qscale}", head + frame)
+    put("mdec_differential_fuzz", f"v{version}q{qscale}", head + frame)
+# Blocks past what 32-bit products hold: the high-contrast block, and
+# escapes of large levels at scales up to the largest the header holds.
+for version, qscale in ((2, 1), (3, 63), (2, 6000), (3, 65535)):
+    blocks = [(0, [(rng.randrange(4), rng.randrange(-512, 512)) for _ in range(6)]) for _ in range(24)]
+    blocks[2] = (0, [(6, 100), (3, 511)])  # the first luma block
+    frame = str_fixture.encode_frame(version, [blocks[i:i + 6] for i in range(0, 24, 6)])
+    put("mdec_differential_fuzz", f"saturating-v{version}q{qscale}", struct.pack("<BBHHH", version & 1, 0, 32, 32, qscale) + frame)
 
 with tempfile.TemporaryDirectory() as tmp:
     # Music tracks as the music tests make them: 44.1 kHz, stereo and mono.

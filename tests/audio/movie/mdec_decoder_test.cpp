@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "audio/movie/mdec_decoder.h"
+#include "mdec_plain_decoder.h"
 #include "mdec_test_support.h"
 
 using namespace vesk;
@@ -104,39 +107,11 @@ TEST(MdecTables, DequantiserHoldsTheAanPrescale) {
     EXPECT_EQ(dq[22], 27u * 71421u);
 }
 
-// The transform as first defined, written out on its own: columns, then
-// rows, every one transformed, in 32-bit two's-complement arithmetic (each
-// result taken modulo 2^32, so large blocks wrap as the registers would).
-int64_t w32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-
-void referenceTransform(int32_t block[64]) {
-    auto pass = [](int64_t* x, int stride) {
-        int64_t x0 = x[0], x1 = x[stride], x2 = x[2 * stride], x3 = x[3 * stride];
-        int64_t x4 = x[4 * stride], x5 = x[5 * stride], x6 = x[6 * stride], x7 = x[7 * stride];
-        int64_t t10 = w32(x0 + x4), t11 = w32(x0 - x4), t13 = w32(x2 + x6);
-        int64_t t12 = w32((w32(w32(x2 - x6) * 5793) >> 12) - t13);
-        int64_t e0 = w32(t10 + t13), e3 = w32(t10 - t13), e1 = w32(t11 + t12), e2 = w32(t11 - t12);
-        int64_t z13 = w32(x5 + x3), z10 = w32(x5 - x3), z11 = w32(x1 + x7), z12 = w32(x1 - x7);
-        int64_t o7 = w32(z11 + z13);
-        int64_t z5 = w32(w32(z10 + z12) * 7568);
-        int64_t o6 = w32((w32(w32(-z10 * 10703) + z5) >> 12) - o7);
-        int64_t o5 = w32((w32(w32(z11 - z13) * 5793) >> 12) - o6);
-        int64_t o4 = w32((w32(w32(z12 * 4433) - z5) >> 12) + o5);
-        const int64_t y[8] = {w32(e0 + o7), w32(e1 + o6), w32(e2 + o5), w32(e3 - o4),
-                              w32(e3 + o4), w32(e2 - o5), w32(e1 - o6), w32(e0 - o7)};
-        for (int i = 0; i < 8; ++i) x[i * stride] = y[i];
-    };
-    int64_t v[64];
-    for (int i = 0; i < 64; ++i) v[i] = block[i];
-    for (int c = 0; c < 8; ++c) pass(v + c, 8);
-    for (int r = 0; r < 8; ++r) pass(v + 8 * r, 1);
-    for (int i = 0; i < 64; ++i) block[i] = int32_t(v[i]);
-}
-
 TEST(MdecIdct, ShortCutsMatchTheFullTransform) {
     // Sparse blocks that take each short cut, and random blocks of every
-    // density and size, some past where 32 bits wrap, each with the column
-    // mask the decoder would give it.
+    // density and size, some past what 32-bit products or sums hold, each
+    // with the column mask the decoder would give it; against the plain
+    // decoder's transform, results held at the i32 range.
     struct Case {
         std::string name;
         std::vector<std::pair<int, int32_t>> values;
@@ -156,17 +131,20 @@ TEST(MdecIdct, ShortCutsMatchTheFullTransform) {
         for (int i = 0; i < count; ++i) c.values.push_back({1 + int(next() % 63), int32_t(next() % (b % 2 ? 60000 : 6000000)) - (b % 2 ? 30000 : 3000000)});
         cases.push_back(c);
     }
+    cases.push_back({"i32 extremes", {{0, INT32_MIN}, {9, INT32_MAX}, {27, INT32_MIN}, {63, INT32_MAX}}});
     for (const Case& c : cases) {
-        int32_t fast[64] = {}, full[64] = {};
+        int32_t fast[64] = {};
+        int64_t full[64] = {};
         int32_t mask = 0;
         for (auto [n, v] : c.values) {
-            fast[n] = full[n] = v;
+            fast[n] = v;
+            full[n] = v;
             if (n >= 8) mask |= 1 << (n & 7);
         }
         if (c.values.size() == 1) mask = -1;
         inverseDct8x8(fast, mask);
-        referenceTransform(full);
-        ASSERT_EQ(0, std::memcmp(fast, full, sizeof fast)) << c.name;
+        plain_mdec::transform(full);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], std::clamp<int64_t>(full[i], INT32_MIN, INT32_MAX)) << c.name << " at " << i;
     }
 }
 
@@ -191,7 +169,7 @@ TEST(MdecFrame, Version2DcOnlyLevels) {
     for (auto c : cases) {
         TestPlanes planes(7);
         std::vector<uint8_t> data = packBits(repeat(v2Block(c.dc), 6));
-        decodeMdecFrame(data.data(), data.size(), 2, 16, 16, 1, planes.view());
+        decodeTestFrame(data.data(), data.size(), 2, 16, 16, 1, planes.view());
         for (int row = 0; row < 16; ++row)
             for (int x = 0; x < 16; ++x) ASSERT_EQ(planes.y(x, row), c.sample) << c.dc;
         for (int row = 0; row < 8; ++row)
@@ -211,7 +189,7 @@ TEST(MdecFrame, BlocksLandInTheirQuarters) {
     TestPlanes planes(0);
     std::vector<uint8_t> data =
         packBits(v2Block(-40) + v2Block(40) + v2Block(4) + v2Block(8) + v2Block(12) + v2Block(16));
-    decodeMdecFrame(data.data(), data.size(), 2, 16, 16, 1, planes.view());
+    decodeTestFrame(data.data(), data.size(), 2, 16, 16, 1, planes.view());
     EXPECT_EQ(planes.cr(3, 3), 118);
     EXPECT_EQ(planes.cb(3, 3), 138);
     EXPECT_EQ(planes.y(0, 0), 129);
@@ -242,7 +220,7 @@ TEST(MdecFrame, Version3DcPredictorsRunAcrossMacroblocks) {
     for (int d : {1, 1, 1, 1}) bits += lumaDc(d) + "10";
     TestPlanes planes(0);
     std::vector<uint8_t> data = packBits(bits);
-    decodeMdecFrame(data.data(), data.size(), 3, 16, 32, 1, planes.view());
+    decodeTestFrame(data.data(), data.size(), 3, 16, 32, 1, planes.view());
     EXPECT_EQ(planes.cr(0, 0), 130);
     EXPECT_EQ(planes.cb(0, 0), 125);
     EXPECT_EQ(planes.y(0, 0), 133);
@@ -259,7 +237,7 @@ TEST(MdecFrame, PartialGridLeavesTheRestOfThePlanes) {
     // 24 x 20: one macroblock; columns 16.. and rows 16.. stay as they were.
     TestPlanes planes(9);
     std::vector<uint8_t> data = packBits(repeat(v2Block(0), 6));
-    decodeMdecFrame(data.data(), data.size(), 2, 24, 20, 1, planes.view());
+    decodeTestFrame(data.data(), data.size(), 2, 24, 20, 1, planes.view());
     EXPECT_EQ(planes.y(15, 15), 128);
     EXPECT_EQ(planes.y(16, 0), 9);
     EXPECT_EQ(planes.y(0, 16), 9);
@@ -284,7 +262,7 @@ TEST(MdecFrame, DamagedFramesStopAtTheFaultyMacroblock) {
     for (const auto& c : cases) {
         TestPlanes planes(9);
         std::vector<uint8_t> data = packBits(c.bits);
-        decodeMdecFrame(data.data(), data.size(), c.version, 16, 32, 1, planes.view());
+        decodeTestFrame(data.data(), data.size(), c.version, 16, 32, 1, planes.view());
         EXPECT_EQ(planes.y(0, 0), c.first) << c.name;
         EXPECT_EQ(planes.y(0, 16), 9) << c.name;
         EXPECT_EQ(planes.cb(0, 8), 9) << c.name;
@@ -295,7 +273,7 @@ TEST(MdecFrame, OversizedPictureIsClippedToThePlanes) {
     // 1936 x 976: 121 columns of 61 macroblocks, all DC 0. The planes take 120 x 60.
     TestPlanes planes(9);
     std::vector<uint8_t> data = packBits(repeat(v2Block(0), 6 * 121 * 61));
-    decodeMdecFrame(data.data(), data.size(), 2, 1936, 976, 1, planes.view());
+    decodeTestFrame(data.data(), data.size(), 2, 1936, 976, 1, planes.view());
     EXPECT_EQ(planes.y(MOVIE_PLANE_WIDTH - 1, MOVIE_PLANE_HEIGHT - 1), 128);
     EXPECT_EQ(planes.cr(MOVIE_PLANE_WIDTH / 2 - 1, MOVIE_PLANE_HEIGHT / 2 - 1), 128);
 }

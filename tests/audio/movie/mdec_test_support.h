@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "audio/movie/mdec_decoder.h"
 #include "audio/movie/movie_planes.h"
 
 // Blanks in text are ignored.
@@ -32,3 +34,21 @@ struct TestPlanes {
     uint8_t cb(int x, int row) const { return chroma[size_t(row) * vesk::MOVIE_PLANE_WIDTH + 2 * size_t(x)]; }
     uint8_t cr(int x, int row) const { return chroma[size_t(row) * vesk::MOVIE_PLANE_WIDTH + 2 * size_t(x) + 1]; }
 };
+
+// decodeMdecFrame with a working buffer of its own, just large enough.
+inline void decodeTestFrame(const uint8_t* data, size_t size, int32_t version, int32_t width, int32_t height,
+                            int32_t quantScale, const vesk::MoviePlanes& planes) {
+    std::vector<uint8_t> buffer(size + vesk::MDEC_STREAM_PADDING);
+    vesk::decodeMdecFrame(data, size, version, width, height, quantScale, planes, {buffer.data(), buffer.size()});
+}
+
+inline std::vector<uint8_t> readWhole(const std::string& path) {
+    std::vector<uint8_t> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return out;
+}

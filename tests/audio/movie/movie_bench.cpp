@@ -2,7 +2,10 @@
 // ffmpeg's (libavcodec, one thread) in one run, and prints frames per second
 // and their ratio, one bench-row line per comparison.
 //
-//   movie_bench [STR file] [Ogg Theora file] [runs]
+//   movie_bench [STR file] [Ogg Theora file] [runs] [row suffix]
+//
+// A Theora file of "-" leaves its row out; a row suffix ("-gcc") names the
+// rows of another build of the same benchmark.
 //
 // mdec: the frames' data is read into memory first; what is timed is
 // decodeMdecFrame against avcodec_send_packet/receive_frame on the packets
@@ -104,9 +107,11 @@ struct StrFrame {
     int32_t version, width, height, quantScale;
 };
 
+std::string rowSuffix;
+
 void row(const char* name, const char* what, int runs, double ours, double theirs, const std::string& context) {
-    std::printf("bench-row: %s | %s | runs %d | ratio %.2f | program %.0f fps, ffmpeg %.0f fps, %s\n", name, what, runs,
-                ours / theirs, ours, theirs, context.c_str());
+    std::printf("bench-row: %s%s | %s | runs %d | ratio %.2f | program %.0f fps, ffmpeg %.0f fps, %s\n", name,
+                rowSuffix.c_str(), what, runs, ours / theirs, ours, theirs, context.c_str());
 }
 
 bool benchMdec(const char* path, int runs) {
@@ -133,13 +138,15 @@ bool benchMdec(const char* path, int runs) {
     std::vector<double> ours, theirs;
     int ffmpegFrames = 0;
     MoviePlanes planes = stagingMoviePlanes();
+    std::vector<uint8_t> stream(sizeof movie->frameBuffer + MDEC_STREAM_PADDING);
     for (int run = 0; run < runs; ++run) {
         // Passes alternate, so a machine whose load changes weighs on both.
         double mine = 0, other = 0;
         for (int r = 0; r < repeats; ++r) {
             mine += secondsOf([&] {
                 for (const StrFrame& f : frames)
-                    decodeMdecFrame(f.data.data(), f.data.size(), f.version, f.width, f.height, f.quantScale, planes);
+                    decodeMdecFrame(f.data.data(), f.data.size(), f.version, f.width, f.height, f.quantScale, planes,
+                                    {stream.data(), stream.size()});
             });
             other += secondsOf([&] { ffmpegFrames = reference.decodeAll(); });
         }
@@ -200,8 +207,9 @@ int main(int argc, char** argv) {
     const char* str = argc > 1 ? argv[1] : MOVIE_BENCH_STR;
     const char* ogv = argc > 2 ? argv[2] : MOVIE_BENCH_OGV;
     int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    if (argc > 4) rowSuffix = argv[4];
     av_log_set_level(AV_LOG_FATAL);
     bool ok = benchMdec(str, runs);
-    ok = benchTheora(ogv, runs) && ok;
+    if (std::string(ogv) != "-") ok = benchTheora(ogv, runs) && ok;
     return ok ? 0 : 1;
 }

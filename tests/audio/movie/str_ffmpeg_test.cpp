@@ -33,17 +33,6 @@ constexpr int VERSIONS[] = {2, 2, 3, 3};
 constexpr int MAX_SAMPLE_DIFF = 2;
 constexpr double MAX_MEAN_DIFF = 0.25;
 
-std::vector<uint8_t> readWhole(const std::string& path) {
-    std::vector<uint8_t> out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
-
 struct Diff {
     int max = 0;
     double sum = 0;
@@ -105,27 +94,43 @@ TEST(StrFfmpeg, FramesMatchFfmpegDecode) {
     strClose(movie.get());
 }
 
-TEST(StrFfmpeg, EveryAcCodeMatchesFfmpegDecode) {
-    // Two frames (versions 2 and 3) whose blocks run through the whole AC
-    // table with both signs; ffmpeg's decoder has a table of its own.
-    const std::string dir = VESK_STR_FIXTURES;
-    std::vector<uint8_t> reference = readWhole(dir + "/codes.yuv");
-    ASSERT_EQ(reference.size(), size_t(WIDTH * HEIGHT * 3 / 2 * 2));
-    auto movie = std::make_unique<StrMovie>();
-    *movie = {};
-    ASSERT_TRUE(strOpenFile(movie.get(), (dir + "/codes.str").c_str()));
-    TestPlanes planes(0);
-    for (int f = 0; f < 2; ++f) {
-        ASSERT_TRUE(readStrFrame(movie.get(), true)) << f;
-        EXPECT_EQ(movie->version, 2 + f);
-        ASSERT_TRUE(strDecodeFrame(movie.get(), planes.view()));
+TEST(StrFfmpeg, EveryAcCodeAndSaturatingBlocksMatchFfmpegDecode) {
+    const struct {
+        const char* name;
+        int frames;
+        int maxDiff;
+        double maxMean;
+    } cases[] = {
+        // Two frames (versions 2 and 3) whose blocks run through the whole
+        // AC table with both signs; ffmpeg's decoder has a table of its own.
         // A code read wrongly misplaces coefficients and throws the rest of
         // the frame out of step: tens of levels off. Blocks this full of high
         // frequencies differ from ffmpeg's rounding by a level more often
         // (measured: mean 0.47), never by more.
-        expectFfmpegFrame(reference, f, planes.view(), 1, 0.6);
+        {"codes", 2, 1, 0.6},
+        // Three frames (versions 2, 3, 2) of blocks with large escape levels,
+        // whose samples run far past 0 and 255: a smooth saturated edge, as
+        // ffmpeg gives, where a transform that wraps gives rows of 0 and 255.
+        // Measured: at most a level apart, 0.07 on average.
+        {"saturate", 3, 1, 0.15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = VESK_STR_FIXTURES;
+        std::vector<uint8_t> reference = readWhole(dir + "/" + c.name + ".yuv");
+        ASSERT_EQ(reference.size(), size_t(WIDTH * HEIGHT * 3 / 2 * c.frames));
+        auto movie = std::make_unique<StrMovie>();
+        *movie = {};
+        ASSERT_TRUE(strOpenFile(movie.get(), (dir + "/" + c.name + ".str").c_str()));
+        TestPlanes planes(0);
+        for (int f = 0; f < c.frames; ++f) {
+            ASSERT_TRUE(readStrFrame(movie.get(), true)) << f;
+            EXPECT_EQ(movie->version, f % 2 ? 3 : 2);
+            ASSERT_TRUE(strDecodeFrame(movie.get(), planes.view()));
+            expectFfmpegFrame(reference, f, planes.view(), c.maxDiff, c.maxMean);
+        }
+        strClose(movie.get());
     }
-    strClose(movie.get());
 }
 
 // The movie player with the classic source alone: the real clock on a

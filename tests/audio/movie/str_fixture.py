@@ -7,7 +7,8 @@ import the writer for movies of their own.
 Usage: str_fixture.py OUT_DIR
 Writes OUT_DIR/movie.str and OUT_DIR/movie.yuv (ffmpeg's frames, planar
 4:2:0, in the decoder's own pixel format, which the script checks), and
-OUT_DIR/codes.str and codes.yuv: two frames that use every AC code.
+OUT_DIR/codes.str and codes.yuv: two frames that use every AC code;
+OUT_DIR/saturate.str and saturate.yuv: three frames of high-contrast blocks.
 """
 import os
 import random
@@ -157,6 +158,30 @@ def random_frame(rng, version, qscale, width, height):
     return encode_frame(version, macroblocks)
 
 
+def saturating_frame(rng, version, qscale, max_level, width, height):
+    """A frame of high-contrast blocks: one or two escapes of large levels
+    each, whose samples run far past 0 and 255. The first luma block holds
+    run 6 level 100, then run 3 level 511. Two large coefficients a block
+    keep ffmpeg's 16-bit coefficients and transform from wrapping."""
+    macroblocks = []
+    for m in range((width // 16) * (height // 16)):
+        blocks = []
+        for k in range(6):
+            dc = rng.randrange(-300, 300) if version == 2 else 4 * rng.randrange(-70, 70)
+            events, pos = [], 0
+            for _ in range(rng.randrange(1, 3)):
+                run = rng.randrange(0, 12)
+                if pos + run + 1 > 63:
+                    break
+                pos += run + 1
+                events.append((run, rng.randrange(-max_level, max_level + 1)))
+            if m == 0 and k == 2:
+                events = [(6, 100), (3, 511)]
+            blocks.append((dc, events))
+        macroblocks.append(blocks)
+    return encode_frame(version, macroblocks)
+
+
 def every_code_frame(version, width, height):
     """A frame whose blocks use every run/level code of the table, with both
     signs, and the short run-0 level-1 code, in table order; the rest DC only."""
@@ -261,6 +286,15 @@ def main():
     codes_path = os.path.join(out_dir, "codes.str")
     write_movie(codes_path, codes, WIDTH, HEIGHT, rng)
     ffmpeg_decode(codes_path, os.path.join(out_dir, "codes.yuv"), WIDTH, HEIGHT)
+    # Blocks that saturate, both versions.
+    rng = random.Random(28)
+    saturating = []
+    for version, qscale, max_level in ((2, 1, 511), (3, 1, 511), (2, 2, 250)):
+        bitstream = saturating_frame(rng, version, qscale, max_level, WIDTH, HEIGHT)
+        saturating.append((version, qscale, (len(bitstream) + 8 + PAYLOAD - 1) // PAYLOAD, bitstream))
+    saturate_path = os.path.join(out_dir, "saturate.str")
+    write_movie(saturate_path, saturating, WIDTH, HEIGHT, rng)
+    ffmpeg_decode(saturate_path, os.path.join(out_dir, "saturate.yuv"), WIDTH, HEIGHT)
 
 
 if __name__ == "__main__":
