@@ -99,7 +99,13 @@ static int hostMain(HINSTANCE instance, const char* line) {
     StartedSteps started;
 
     setUpProcess(cmd);
-    createMainWindow(instance, cmd);
+    if (!createMainWindow(instance, cmd)) {
+        // No window, no renderer: a driver or display that refuses windows
+        // would otherwise be reported as a missing pixel format.
+        reportStartupError("The game window could not be created.");
+        restoreStickyKeys();
+        return 1;
+    }
     startClock();
     startAchievements();
 

@@ -190,8 +190,17 @@ TEST(AudioThreads, EveryServiceAgainstTheMixer) {
     int stopViolations = 0, orderViolations = 0, badLines = 0, checks = 0, lineChecks = 0, stopsWhilePlaying = 0;
     int lastTexts = -1;
     Line last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int op = 0; std::chrono::steady_clock::now() < deadline || mixes < 100; ++op) {
+    // At least 1.5 s and 100 buffers, and on until both checks have had their
+    // cases (a loaded machine mixes fewer buffers in that time); the last
+    // bound ends the run, and the checks below then fail.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(1500);
+    const auto lastDeadline = start + std::chrono::seconds(60);
+    auto goOn = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now < lastDeadline && (now < deadline || mixes < 100 || checks == 0 || lineChecks == 0);
+    };
+    for (int op = 0; goOn(); ++op) {
         real_clock::clock.getTicks(host, nullptr);
         switch (pick(15)) {
         case 0:

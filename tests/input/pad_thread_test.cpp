@@ -449,12 +449,12 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
             ASSERT_EQ(padClose(handles[port]), 0);
             handles[port] = 0;
         }
-        std::this_thread::sleep_for(30ms);
+        // The writer has written everything queued once every node is back.
+        EXPECT_TRUE(writerQueueWhole()) << "writer nodes lost";
         for (const std::vector<Bytes>& got : pads()) {
             const std::pair<int, int> motors = lastMotors(got);
             EXPECT_TRUE(motors.first <= 0 && motors.second <= 0) << "rumble after the port closed";
         }
-        EXPECT_TRUE(writerQueueWhole()) << "writer nodes lost";
         EXPECT_FALSE(lastMotors(live.written({usbC})).first < 0) << "C never reached its cable";
 
         // Rumble again and terminate mid-stream.

@@ -69,6 +69,15 @@ class Binding(OnOwnScreen, unittest.TestCase):
                 self.assertEqual([], r.log, "no module may be called")
                 self.assertIn(missing, r.stderr)
 
+    def test_a_display_that_refuses_windows_ends_start_up_with_a_message(self):
+        # No X display to connect to: Wine makes no window, and the player is
+        # told so rather than of a missing pixel format.
+        with Collection(env=dict(self.screen.env, DISPLAY="")) as c:
+            r = c.run()
+        self.assertEqual(1, r.returncode)
+        self.assertEqual([], r.log, "no module may be called")
+        self.assertEqual("The game window could not be created.", r.stderr.strip())
+
     def test_module_without_exec_binds_and_runs(self):
         with Collection(modules={2: "vesk2-noexec"}, scenario="switch") as c:
             r = c.run()
