@@ -89,13 +89,7 @@ class Movie(unittest.TestCase):
         print(f"{len(found)} gaps in {len(captured) / RATE:.2f} s of capture: {found[:10]}")
         # The track plays from the open to the close: about the 2 s of pictures.
         self.assertGreater(len(without_dropouts(captured)), RATE * 3 // 2)
-        # A wait that leaves the device unanswered runs it dry at frame after
-        # frame. One or two short underruns are the machine's: the main thread
-        # answers the device between frames, and under CPU load it can miss
-        # the 1/15 s a buffer lasts (one of 10 ms seen at a load of 10 on 8
-        # cores); those come alone, not at every frame.
-        self.assertLessEqual(len(found), 2, found)
-        self.assertLess(sum(length for _, length in found), RATE // 10, found)
+        assert_no_recurring_underruns(self, found)
 
     def test_a_device_that_never_plays_holds_up_neither_movie_nor_quit(self):
         # The wait answers the device's reports without waiting for any.
@@ -182,6 +176,16 @@ def gaps(frames, longest=16):
     return [(int(start), int(end - start)) for start, end in runs if end - start > longest]
 
 
+def assert_no_recurring_underruns(test, found):
+    """A wait that leaves the device unanswered runs it dry at frame after
+    frame (8 gaps in a 2 s movie). One or two short underruns are the
+    machine's: the main thread answers the device between frames, and under
+    CPU load it can miss the 1/15 s a buffer lasts (one of 10 ms seen at a
+    load of 10 on 8 cores); those come alone, not at every frame."""
+    test.assertLessEqual(len(found), 2, found)
+    test.assertLess(sum(length for _, length in found), RATE // 10, found)
+
+
 def window_point(c, r):
     """Bottom-up window pixel at the centre of macroblock (c, r): plane rows
     map to movie units one to one, and a unit is 2 pixels."""
@@ -265,7 +269,7 @@ class ClassicMovie(unittest.TestCase):
         print(f"{len(found)} gaps in {len(self.captured) / RATE:.2f} s of capture: {found[:10]}")
         self.assertEqual(["warm FMV\\WARM.STR=1 update=1"], self.result.lines("warm"))
         self.assertGreater(len(self.heard), RATE // 2)
-        self.assertEqual([], found)
+        assert_no_recurring_underruns(self, found)
 
     def test_sound_track_plays_from_its_start_until_the_movie_closes(self):
         # INTRO.OGG, started by openMovie as a one-shot: at full gain after
