@@ -136,6 +136,13 @@ startWine() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d $managed /f >/dev/null 2>&1
 }
 
+# Keeps the prefix's desktop up until stopWine: Wine closes an idle desktop
+# a moment after its last program ends, and a program started while it
+# closes dies of an X error before its first line (see vesk_launch.c).
+holdDesktop() {
+  wine "$ROOT/build/windows/modules/vesk_launch.exe" --hold-desktop </dev/null >/dev/null 2>&1 &
+}
+
 stopWine() { [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null; true; }
 
 # Xvfb on a free display; sets DISPLAY and XVFB_PID. The display is ours

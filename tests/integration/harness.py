@@ -123,12 +123,20 @@ class OwnScreen:
         # they must not hold a test's output pipes open.
         subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
                         "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The desktop stays up between this screen's programs (see vesk_launch.c).
+        self.desktop = subprocess.Popen(["wine", str(LAUNCHER), "--hold-desktop"], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def run(self, *cmd):
         return subprocess.run(list(cmd), env=dict(os.environ, **self.env), capture_output=True, text=True)
 
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=dict(os.environ, **self.env), capture_output=True)
+        try:
+            self.desktop.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.desktop.kill()
+            self.desktop.wait()
         self.xserver.stop()
         shutil.rmtree(self.prefix, ignore_errors=True)
 

@@ -3,7 +3,7 @@ got, the exit code, the program's standard error apart from Wine's channels."""
 import unittest
 
 import run_report
-from harness import Collection, windows_path
+from harness import Collection, OnOwnScreen, windows_path
 
 
 class RunReport(unittest.TestCase):
@@ -19,9 +19,14 @@ class RunReport(unittest.TestCase):
         self.assertIn("program's standard error: 'vesk_launch: cannot start no_such_program.exe (2)'", runs[2])
         self.assertIn("start: the launcher never ran: Wine did not start it", runs[3])
 
+
+class NoDisplay(OnOwnScreen, unittest.TestCase):
+    # A program started without a display starts the wineserver's desktop
+    # without a driver if none is running, and every program started beside
+    # it then gets none either: this one has a wineserver of its own.
     def test_wine_channels_are_kept_apart_from_the_program_text(self):
         # No X server: Wine can make no window, and says so on its error channel.
-        with Collection(scenario="quit", env={"DISPLAY": ":65000"}) as c:
+        with Collection(scenario="quit", env=dict(self.screen.env, DISPLAY=":65000")) as c:
             r = c.run()
         self.assertNotIn(":err:", r.stderr)
         run = run_report.explanation()

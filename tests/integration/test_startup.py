@@ -69,6 +69,18 @@ class Binding(OnOwnScreen, unittest.TestCase):
                 self.assertEqual([], r.log, "no module may be called")
                 self.assertIn(missing, r.stderr)
 
+    def test_module_without_exec_binds_and_runs(self):
+        with Collection(modules={2: "vesk2-noexec"}, scenario="switch") as c:
+            r = c.run()
+        self.assertEqual(0, r.returncode)
+        self.assertEqual(3, len(r.lines("run ")))
+        self.assertEqual([], r.lines("exec"))
+
+
+class NoDisplay(OnOwnScreen, unittest.TestCase):
+    # A program started without a display can leave the wineserver's desktop
+    # without a driver for the programs started beside it: a wineserver of
+    # its own, and no other test on it.
     def test_a_display_that_refuses_windows_ends_start_up_with_a_message(self):
         # No X display to connect to: Wine makes no window, and the player is
         # told so rather than of a missing pixel format.
@@ -77,13 +89,6 @@ class Binding(OnOwnScreen, unittest.TestCase):
         self.assertEqual(1, r.returncode)
         self.assertEqual([], r.log, "no module may be called")
         self.assertEqual("The game window could not be created.", r.stderr.strip())
-
-    def test_module_without_exec_binds_and_runs(self):
-        with Collection(modules={2: "vesk2-noexec"}, scenario="switch") as c:
-            r = c.run()
-        self.assertEqual(0, r.returncode)
-        self.assertEqual(3, len(r.lines("run ")))
-        self.assertEqual([], r.lines("exec"))
 
 
 class PatchPass(unittest.TestCase):

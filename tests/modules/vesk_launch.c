@@ -14,7 +14,13 @@
  *
  *   vesk_launch.exe --lock FILE
  *     holds FILE open with no sharing until FILE.release appears (or 60 s),
- *     after writing FILE.locked to say the lock is taken. */
+ *     after writing FILE.locked to say the lock is taken.
+ *
+ *   vesk_launch.exe --hold-desktop
+ *     keeps the wineserver's desktop up until the wineserver ends. Wine
+ *     closes an idle desktop a moment after its last program has ended; a
+ *     program that starts while the desktop closes uses an X window that is
+ *     about to go, and dies of BadWindow before its first line. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -63,10 +69,21 @@ static void status(const char* format, unsigned long value) {
     CloseHandle(h);
 }
 
+/* A message-only window attaches this thread to the desktop without showing
+ * anything or taking part in broadcasts; the loop answers whatever comes. */
+static int holdDesktop(void) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    if (!window) return 1;
+    MSG msg;
+    while (GetMessageW(&msg, NULL, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+}
+
 int main(void) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc >= 3 && !wcscmp(argv[1], L"--lock")) return holdLock(argv[2]);
+    if (argc == 2 && !wcscmp(argv[1], L"--hold-desktop")) return holdDesktop();
     if (argc < 3) {
         fprintf(stderr, "usage: vesk_launch APPDATA_FOLDER PROGRAM [ARGS...]\n");
         return 2;
