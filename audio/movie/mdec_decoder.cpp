@@ -637,8 +637,10 @@ void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t 
     int64_t scaled[64];
     const uint32_t* dequant = mdecDequant();
     for (int32_t p = 0; p < 64; ++p) scaled[p] = int64_t(dequant[p]) * quantScale;
-    if (quantScale >= -MAX_EXACT_SCALE && quantScale <= MAX_EXACT_SCALE) decodeMacroblocks<false>(reader, sizeBits, version, width, height, scaled, planes);
-    else decodeMacroblocks<true>(reader, sizeBits, version, width, height, scaled, planes);
+    if (quantScale >= -MAX_EXACT_SCALE && quantScale <= MAX_EXACT_SCALE)
+        decodeMacroblocks<false>(reader, sizeBits, version, width, height, scaled, planes);
+    else
+        decodeMacroblocks<true>(reader, sizeBits, version, width, height, scaled, planes);
 }
 
 }  // namespace vesk

@@ -108,7 +108,8 @@ int32_t subsampledY(const yuv_buffer& f) { return f.uv_height < f.y_height ? 1 :
 // False when the picture's chroma is not all inside the planes of f.
 bool chromaFits(const yuv_buffer& f, const TheoraPictureRect& r) {
     if (r.width < 2 || r.height < 2) return false;
-    return ((r.x + r.width - 1) >> subsampledX(f)) < f.uv_width && ((r.y + r.height - 1) >> subsampledY(f)) < f.uv_height;
+    return ((r.x + r.width - 1) >> subsampledX(f)) < f.uv_width &&
+           ((r.y + r.height - 1) >> subsampledY(f)) < f.uv_height;
 }
 
 }  // namespace
@@ -158,7 +159,6 @@ void copyTheoraChroma(const yuv_buffer& f, const TheoraPictureRect& r, uint16_t*
         }
     }
 }
-
 
 TheoraFrameTiming theoraFrameTiming(uint32_t fpsNumerator, uint32_t fpsDenominator) {
     if (fpsNumerator == 0 || fpsDenominator == 0) return {1, 1};

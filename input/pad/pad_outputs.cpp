@@ -251,7 +251,10 @@ void padFlushDirectWrites() {
         const int32_t n = directWriteCount;
         std::memcpy(batch, directWrites, sizeof(DirectWrite) * static_cast<size_t>(n));
         directWriteCount = 0;
-        for (int32_t i = 0; i < n; ++i) writeNow(batch[i].deviceId, batch[i].generation, batch[i].bytes, batch[i].length);
+        for (int32_t i = 0; i < n; ++i) {
+            const DirectWrite& w = batch[i];
+            writeNow(w.deviceId, w.generation, w.bytes, w.length);
+        }
     }
 }
 
