@@ -427,7 +427,9 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
                 ++rumble;
                 const PadVibration v{static_cast<uint8_t>(rumble), static_cast<uint8_t>((rumble >> 8) + 1)};
                 ASSERT_EQ(padSetVibration(h, &v), 0);
-                if (i % 7 == port) ASSERT_EQ(padSetVibrationMode(h, 1 + i % 3), 0);
+                if (i % 7 == port) {
+                    ASSERT_EQ(padSetVibrationMode(h, 1 + i % 3), 0);
+                }
                 if (i % 11 == port) {
                     ASSERT_EQ(padClose(h), 0);
                     h = 0;
