@@ -399,18 +399,24 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
         live.setListed(usbC, false);
         live.setPlugged(usbC, true);
         live.setWrites(btC, WriteMode::DONE);
+        const size_t toCable = live.written(usbC).size();
         init();
 
         // The world: C's cable is plugged in (and C stops answering over the
-        // air, which ends its probe), A is pulled out and plugged back.
+        // air, which ends its probe), A is pulled out and, once the library
+        // has let go of it, plugged back.
+        LiveClock::time_point replugged{};
         std::thread world([&] {
             std::this_thread::sleep_for(700ms);
             live.setWrites(btC, WriteMode::FAIL);
             live.setListed(usbC, true);
             std::this_thread::sleep_for(200ms);
+            const size_t closes = live.device(usbA).closedAt.size();
             live.setPlugged(usbA, false);
             live.setListed(usbA, false);
             std::this_thread::sleep_for(400ms);
+            waitUntil(5s, [&] { return live.device(usbA).closedAt.size() > closes; });
+            replugged = LiveClock::now();
             live.setPlugged(usbA, true);
             live.setListed(usbA, true);
         });
@@ -439,10 +445,27 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
         }
         world.join();
 
+        // Every port open, and the world settled: A taken again since it came
+        // back and C on its cable. A pad the library does not hold when its
+        // port closes gets no neutral report: its motors-off comes with its
+        // next attach, which on a slow machine can be after the game stopped.
+        for (int port = 1; port <= PAD_PORT_COUNT; ++port) {
+            if (handles[port] <= 0) handles[port] = padOpen(port, 0, 0, 0);
+        }
+        const bool settled = waitUntil(5s, [&] {
+            const LiveDevice a = live.device(usbA);
+            if (a.openedAt.empty() || a.openedAt.back() < replugged) return false;
+            if (live.written(usbC).size() == toCable) return false;
+            for (int port = 1; port <= PAD_PORT_COUNT; ++port) {
+                if (!connected(handles[port])) return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(settled) << "A was not taken again, C never reached its cable, or a port has no pad";
+
         // Every port closed: motors off is the last word to every pad, and
         // the writer's queue has all its nodes back.
         for (int port = 1; port <= PAD_PORT_COUNT; ++port) {
-            if (handles[port] <= 0) handles[port] = padOpen(port, 0, 0, 0);
             for (int k = 0; k < 2; ++k) {  // one queued, one waiting behind it
                 ++rumble;
                 const PadVibration v{static_cast<uint8_t>(rumble), static_cast<uint8_t>((rumble >> 8) + 1)};
@@ -453,11 +476,12 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
         }
         // The writer has written everything queued once every node is back.
         EXPECT_TRUE(writerQueueWhole()) << "writer nodes lost";
-        for (const std::vector<Bytes>& got : pads()) {
-            const std::pair<int, int> motors = lastMotors(got);
+        const std::vector<std::vector<Bytes>> got = pads();
+        for (size_t k = 0; k < got.size(); ++k) {
+            SCOPED_TRACE("pad " + std::to_string(k));
+            const std::pair<int, int> motors = lastMotors(got[k]);
             EXPECT_TRUE(motors.first <= 0 && motors.second <= 0) << "rumble after the port closed";
         }
-        EXPECT_FALSE(lastMotors(live.written({usbC})).first < 0) << "C never reached its cable";
 
         // Rumble again and terminate mid-stream.
         // Ports 1 and 2 stay open across the terminate.
