@@ -160,15 +160,17 @@ class Demo(unittest.TestCase):
             captured = read_capture(c)
         self.assertEqual(0, r.returncode, r.stderr)
         self.assertEqual(9, len(r.lines("voice ended")), r.log)
-        # Islands of sound separated by at least 100 ms of silence. A dry blip
-        # lasts 150 ms with 150 ms between blips; in the hall, as the third
-        # game always hears it, the three blips and their tail ring as one.
-        sound = np.nonzero(np.any(captured != 0, axis=1))[0]
-        breaks = np.nonzero(np.diff(sound) > RATE // 10)[0]
-        starts = np.concatenate([[sound[0]], sound[breaks + 1]])
-        ends = np.concatenate([sound[breaks], [sound[-1]]])
-        lengths = (ends - starts) / RATE
-        self.assertGreater(lengths[-1], 1.0, lengths)
+        # Each game blips three times at a pitch of its own (440, 660 and
+        # 880 Hz). Dry, a blip lasts 150 ms, so the third game's sound would
+        # last 0.45 s; in the hall, as the third game always hears it, the
+        # blips and their tail ring for about 2 s. The sound is counted in
+        # 10 ms blocks without the zeros between, so an underrun inside the
+        # ring (the device's silence) neither cuts it nor counts for it.
+        heard = sound_only(captured)[:, 0]
+        blocks = heard[: len(heard) // 441 * 441].reshape(-1, 441).astype(np.float64)
+        pitch = (np.argmax(np.abs(np.fft.rfft(blocks, axis=1))[:, 1:], axis=1) + 1) * RATE / 441
+        third = np.count_nonzero(np.abs(pitch - 880) < np.abs(pitch - 660)) * 441 / RATE
+        self.assertGreater(third, 1.0, f"the third game's blips rang for {third:.2f} s")
 
 
 if __name__ == "__main__":
