@@ -403,14 +403,19 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
         init();
 
         // The world: C's cable is plugged in (and C stops answering over the
-        // air, which ends its probe), A is pulled out and, once the library
-        // has let go of it, plugged back.
+        // air, which ends its probe), A is pulled out once the game's rumble
+        // has reached it and, once the library has let go of it, plugged back.
+        // On a slow machine the library takes the pads late: each step waits
+        // for it (within a bound), and the game runs until the world is done.
         LiveClock::time_point replugged{};
+        std::atomic<bool> worldDone{false};
+        const size_t rumblesToA = rumbles(live.written({usbA})).size();
         std::thread world([&] {
             std::this_thread::sleep_for(700ms);
             live.setWrites(btC, WriteMode::FAIL);
             live.setListed(usbC, true);
             std::this_thread::sleep_for(200ms);
+            waitUntil(5s, [&] { return rumbles(live.written({usbA})).size() > rumblesToA; });
             const size_t closes = live.device(usbA).closedAt.size();
             live.setPlugged(usbA, false);
             live.setListed(usbA, false);
@@ -419,11 +424,12 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
             replugged = LiveClock::now();
             live.setPlugged(usbA, true);
             live.setListed(usbA, true);
+            worldDone.store(true);
         });
 
         // The game.
         const auto end = std::chrono::steady_clock::now() + 1800ms;
-        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        for (int i = 0; std::chrono::steady_clock::now() < end || !worldDone.load(); ++i) {
             for (int port = 1; port <= PAD_PORT_COUNT; ++port) {
                 int32_t& h = handles[port];
                 if (h <= 0) h = padOpen(port, 0, 0, 0);
