@@ -10,6 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "input/pad/pad_device.h"
+#include "input/pad/pad_writer.h"
+
 namespace vesk::test {
 
 LiveWorld live;
@@ -38,6 +41,7 @@ struct Set {
 };
 struct LiveThread {
     std::thread thread;
+    PadThreadBody body = nullptr;
     bool done = false;
     int closes = 0;
 };
@@ -47,6 +51,7 @@ uint64_t writeCount = 0;
 std::vector<std::unique_ptr<Handle>> handles;  // kept to the end: no address is reused
 std::set<void*> events;
 std::vector<std::unique_ptr<LiveThread>> threads;
+std::vector<PadThreadBody> terminated;
 Clock::time_point started;
 // Cancelled operations of devices that take a while to settle, with their end.
 std::vector<std::pair<HidOverlapped*, Clock::time_point>> settling;
@@ -312,6 +317,7 @@ const PadSystemCalls LIVE_SYSTEM = [] {
         std::lock_guard<std::mutex> lock(m);
         threads.push_back(std::make_unique<LiveThread>());
         LiveThread* t = threads.back().get();
+        t->body = body;
         ++live.counters.threadsStarted;
         t->thread = std::thread([t, body, argument] {
             body(argument);
@@ -321,12 +327,18 @@ const PadSystemCalls LIVE_SYSTEM = [] {
         });
         return t;
     };
+    // Not scaled: a thread that is told to end ends within its own scaled
+    // operations, and is then given the real time to be scheduled.
     s.waitThread = [](PadThreadHandle thread, uint32_t timeoutMs) {
         auto* t = static_cast<LiveThread*>(thread);
         std::unique_lock<std::mutex> lock(m);
-        return changed.wait_for(lock, LiveWorld::scaled(timeoutMs), [t] { return t->done; });
+        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [t] { return t->done; });
     };
-    s.terminateThread = [](PadThreadHandle) { ++live.counters.threadsTerminated; };
+    s.terminateThread = [](PadThreadHandle thread) {
+        std::lock_guard<std::mutex> lock(m);
+        terminated.push_back(static_cast<LiveThread*>(thread)->body);
+        ++live.counters.threadsTerminated;
+    };
     s.closeThread = [](PadThreadHandle thread) {
         std::lock_guard<std::mutex> lock(m);
         ++static_cast<LiveThread*>(thread)->closes;
@@ -360,6 +372,7 @@ void LiveWorld::install() {
         std::lock_guard<std::mutex> lock(m);
         log.clear();
         settling.clear();
+        terminated.clear();
     }
     timeScale.store(1);
     started = Clock::now();
@@ -421,6 +434,16 @@ void LiveWorld::change(int device, const std::function<void(LiveDevice&)>& edit)
 LiveDevice LiveWorld::device(int device) {
     std::lock_guard<std::mutex> lock(m);
     return devices[static_cast<size_t>(device)];
+}
+
+std::string LiveWorld::terminatedThreads() {
+    std::lock_guard<std::mutex> lock(m);
+    std::string names;
+    for (PadThreadBody body : terminated) {
+        if (!names.empty()) names += ", ";
+        names += body == &padWriterThread ? "writer" : body == &padDiscoveryThread ? "discovery" : "a reader";
+    }
+    return names;
 }
 
 std::chrono::microseconds LiveWorld::scaled(uint32_t ms) {

@@ -77,14 +77,17 @@ public:
     // True once some write to the device is waiting for an answer.
     bool writePending(int device);
 
-    // Time-outs handed to the fake (waits for an operation or a thread) pass
-    // this many times faster than the real clock, so the library's 5 s waits
-    // take 0.5 s at 10. Sleeps and the clock itself are not scaled.
+    // Time-outs handed to the fake for an operation pass this many times
+    // faster than the real clock, so the library's 5 s write time-out takes
+    // 0.5 s at 10. Waits for a thread to end, sleeps and the clock itself are
+    // not scaled.
     std::atomic<uint32_t> timeScale{1};
     // A time-out of the library as the fake lets it pass.
     static std::chrono::microseconds scaled(uint32_t ms);
 
     LiveCounters counters;
+    // The threads the library terminated, named ("writer, a reader").
+    std::string terminatedThreads();
     std::vector<std::string> log;  // ordered events of the give-back test
     void note(const std::string& line);
 };

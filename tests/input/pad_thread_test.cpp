@@ -71,7 +71,7 @@ protected:
         EXPECT_EQ(c.preparsedOpen.load(), 0);
         EXPECT_EQ(c.setsOpen.load(), 0);
         EXPECT_EQ(c.allocationsLive.load(), 0) << "blocks leaked";
-        EXPECT_EQ(c.threadsTerminated.load(), 0) << "a thread had to be terminated";
+        EXPECT_EQ(c.threadsTerminated.load(), 0) << "a thread had to be terminated: " << live.terminatedThreads();
         EXPECT_EQ(c.threadHandlesClosed.load(), c.threadsStarted.load());
         for (const PadDevice& d : padDevices) EXPECT_EQ(d.path, nullptr) << "a record was kept";
     }
@@ -206,14 +206,16 @@ TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsTh
     ASSERT_TRUE(live.writePending(bt)) << "the writer never wrote to the Bluetooth pad";
 
     // The writer's wait, three neutral reports (two to the Bluetooth pad, one
-    // to the USB pad), discovery's wait and one wait for each reader; the
-    // fake passes them ten times as fast, but not discovery's 500 ms sleep.
+    // to the USB pad), discovery's wait and one wait for each reader. Each
+    // wait ends with what it waits for, which the fake passes ten times as
+    // fast (but not discovery's 500 ms sleep); the waits themselves run at
+    // full time, so a thread that does not end overruns the bound.
     const auto bound = LiveWorld::scaled(4 * PAD_THREAD_STOP_WAIT_MS + 3 * PAD_WRITE_LONGEST_MS) + 500ms;
     const auto start = std::chrono::steady_clock::now();
     padTerminate();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LE(toMs(took), toMs(bound)) << "padTerminate took longer than its bound";
-    EXPECT_EQ(live.counters.threadsTerminated.load(), 0) << "a thread had to be terminated";
+    EXPECT_EQ(live.counters.threadsTerminated.load(), 0) << "a thread had to be terminated: " << live.terminatedThreads();
     for (const PadDevice& d : padDevices) EXPECT_EQ(d.path, nullptr) << "a record outlived padTerminate";
 
     live.setWrites(bt, WriteMode::DONE);
