@@ -13,25 +13,38 @@ from harness import Collection, OnOwnScreen, OwnScreen
 CAPTION = "Vesk Zarnel I"
 
 
-def geometry(screen):
-    """(x, y, width, height) of the game window's X window, frame included."""
-    out = screen.run("xwininfo", "-name", CAPTION).stdout
-    if "Absolute upper-left X" not in out:
-        return None
-    values = [int(re.search(rf"{label}:\s+(-?\d+)", out).group(1))
+def look(screen):
+    """(x, y, width, height) of the game window's X window, frame included, or
+    None, and what xwininfo said when it gave no geometry."""
+    r = screen.run("xwininfo", "-name", CAPTION)
+    if "Absolute upper-left X" not in r.stdout:
+        return None, r.stderr.strip() or f"xwininfo exit code {r.returncode}"
+    values = [int(re.search(rf"{label}:\s+(-?\d+)", r.stdout).group(1))
               for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-    return tuple(values)
+    return tuple(values), ""
 
 
-def wait_for_geometry(screen, want=None, timeout=20):
-    deadline = time.monotonic() + timeout
+def wait_for_geometry(screen, want=None, timeout=20, trail=None):
+    """The window's geometry once it is found (and is `want`, when given), or
+    the last look's result when the time is up. `trail`, when given, gets each
+    change in what the looks found, with its time from the first."""
+    start = time.monotonic()
     got = None
-    while time.monotonic() < deadline:
-        got = geometry(screen)
+    while True:
+        got, said = look(screen)
+        if trail is not None and (not trail or trail[-1][1:] != (got, said)):
+            trail.append((round(time.monotonic() - start, 1), got, said))
         if got and (want is None or got == want):
             return got
+        if time.monotonic() - start >= timeout:
+            return got
         time.sleep(0.1)
-    return got
+
+
+def assert_geometry(test, screen, want):
+    trail = []
+    test.assertEqual(want, wait_for_geometry(screen, want, trail=trail),
+                     f"(seconds, geometry, xwininfo's complaint) as they changed: {trail}")
 
 
 def window_id(screen):
@@ -79,9 +92,9 @@ class Keys(OnOwnScreen, unittest.TestCase):
             c.wait_for_log("^render ")
             before = wait_for_geometry(self.screen)
             press(self.screen, "alt+Return")
-            self.assertEqual((0, 0, 1920, 1080), wait_for_geometry(self.screen, (0, 0, 1920, 1080)))
+            assert_geometry(self, self.screen, (0, 0, 1920, 1080))
             press(self.screen, "alt+Return")
-            self.assertEqual(before, wait_for_geometry(self.screen, before))
+            assert_geometry(self, self.screen, before)
             press(self.screen, "alt+F4")
             c.wait_for_log("^quit seen")
             r = c.wait()
@@ -105,7 +118,7 @@ class Keys(OnOwnScreen, unittest.TestCase):
                 time.sleep(0.05)
             self.screen.run("xdotool", "mouseup", "1")
             moved = (x + 100, y + 50, w, h)
-            self.assertEqual(moved, wait_for_geometry(self.screen, moved))
+            assert_geometry(self, self.screen, moved)
             time.sleep(0.5)
             self.assertEqual(1, len([l for l in c.log() if l == "saveSettings"]), "one write for the whole drag")
             press(self.screen, "alt+Return")
