@@ -29,7 +29,6 @@ def wait_for_geometry(screen, want=None, timeout=20, trail=None):
     the last look's result when the time is up. `trail`, when given, gets each
     change in what the looks found, with its time from the first."""
     start = time.monotonic()
-    got = None
     while True:
         got, said = look(screen)
         if trail is not None and (not trail or trail[-1][1:] != (got, said)):
