@@ -17,7 +17,8 @@
 //   a LOC V...                   an attribute: 4 values (vs) or 12, three vertices (fs)
 //   draw                         one case with the uniforms and attributes given so far
 //   end                          the job's results are written
-// RESULTS: per job a line "job LABEL", then one line of floats per case.
+// RESULTS: per job a line "job LABEL", then one line of floats per case; written out
+// at each job's end.
 #include <windows.h>
 
 #include <cstdint>
@@ -301,6 +302,8 @@ int main(int argc, char** argv) {
                 }
             }
             gl.deleteProgram(job.program);
+            // Job by job, so a runner that dies shows how far it came.
+            out.flush();
         }
     }
     destroyGlContext();
