@@ -322,7 +322,12 @@ class Collection:
 
     def go(self, module, word):
         """Lets a module in the "wait" scenario return, after setNextGame(word) when a digit."""
-        (self.root / f"go{module}").write_text(str(word))
+        # The module reads the file as soon as it is there: it must never see
+        # it created but not yet written, so it appears whole by a rename.
+        path = self.root / f"go{module}"
+        tmp = path.with_suffix(".tmp")
+        tmp.write_text(str(word))
+        os.replace(tmp, path)
 
 
 def window_names():
