@@ -322,12 +322,15 @@ class Collection:
 
     def go(self, module, word):
         """Lets a module in the "wait" scenario return, after setNextGame(word) when a digit."""
-        # The module reads the file as soon as it is there: it must never see
-        # it created but not yet written, so it appears whole by a rename.
-        path = self.root / f"go{module}"
-        tmp = path.with_suffix(".tmp")
-        tmp.write_text(str(word))
-        os.replace(tmp, path)
+        drop(self.root / f"go{module}", str(word))
+
+
+def drop(path, text):
+    """Writes a file that a running module reads as soon as it is there: it
+    appears whole, by a rename, never created but not yet written."""
+    tmp = path.with_suffix(".tmp")
+    tmp.write_text(text)
+    os.replace(tmp, path)
 
 
 def window_names():

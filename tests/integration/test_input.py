@@ -9,7 +9,7 @@ import re
 import time
 import unittest
 
-from harness import Collection, OwnScreen
+from harness import Collection, OwnScreen, drop
 
 screen = None
 
@@ -144,10 +144,7 @@ class XInputPad(unittest.TestCase):
         self.addCleanup(self.c.cleanup)
 
     def pad(self, buttons, lt, rt, lx, ly, rx, ry):
-        path = self.c.root / "xinput0.txt"
-        tmp = path.with_suffix(".tmp")
-        tmp.write_text(f"{buttons} {lt} {rt} {lx} {ly} {rx} {ry}")
-        os.replace(tmp, path)
+        drop(self.c.root / "xinput0.txt", f"{buttons} {lt} {rt} {lx} {ly} {rx} {ry}")
 
     def journal(self):
         return self.c.journal("xinput_journal.log") or []
