@@ -14,11 +14,9 @@ exits non-zero on any difference.
 import itertools
 import math
 import os
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
@@ -1333,18 +1331,6 @@ def close(got, want, tolerance, positions=None):
     return bool(np.all(np.isfinite(got)) and np.all(np.abs(got - want) <= bound))
 
 
-def ending(code):
-    """How the runner ended: a negative code is the signal that killed it.
-    Wine's server sends SIGKILL to a process it has terminated that has not
-    exited half a second later."""
-    if code >= 0:
-        return f"exit code {code}"
-    try:
-        return f"killed by {signal.Signals(-code).name}"
-    except ValueError:
-        return f"killed by signal {-code}"
-
-
 def finished_jobs(results):
     """Jobs whose results the runner wrote (it writes them out job by job)."""
     try:
@@ -1383,15 +1369,13 @@ def main():
     jobs, results = os.path.join(work, "jobs.txt"), os.path.join(work, "results.txt")
     with open(jobs, "w") as f:
         f.write("\n".join(lines) + "\n")
-    launcher = [] if os.name == "nt" else ["wine"]
-    # Wine's own error channel goes to the runner's stderr, shown if it fails.
-    env = dict(os.environ, WINEDEBUG="-all,err+all")
-    began = time.monotonic()
-    run = subprocess.run(launcher + [runner, jobs, results], capture_output=True, text=True, timeout=900, env=env)
+    # Under Wine, the runner starts as CTest starts the other test programs:
+    # with Wine's error channel on, and a line saying how a failed run ended.
+    launcher = [] if os.name == "nt" else [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "under-wine")]
+    run = subprocess.run(launcher + [runner, jobs, results], capture_output=True, text=True, timeout=900)
     if run.returncode != 0:
         print(run.stdout, run.stderr)
-        print(f"runner failed with {run.returncode}: {ending(run.returncode)} after {time.monotonic() - began:.1f} s, "
-              f"with the results of {finished_jobs(results)} of {len(labels)} jobs written")
+        print(f"runner failed with {run.returncode}, with the results of {finished_jobs(results)} of {len(labels)} jobs written")
         return 1
     got = {}
     current = None
