@@ -11,6 +11,14 @@
  *     then "exited code=0xNNNNNNNN", each with the milliseconds since the
  *     launcher began, so a failed test can tell a start Wine never made from
  *     a program that ended by itself, and a slow one from one that hung.
+ *     An APPDATA_FOLDER of "-" leaves APPDATA as it is: CTest starts the
+ *     Windows test programs that way (tests/under-wine), for the exit code.
+ *     Wine counts a process as ended once its last thread has gone, and
+ *     sends SIGKILL to its Unix process if that is still there about a
+ *     second later; a GL program's Unix exit (Mesa's own clean-up) can take
+ *     that long on a busy machine, so a program that passed ends "killed"
+ *     when started straight from Linux. The code Wine hands a Windows parent
+ *     is the one the program exited with.
  *
  *   vesk_launch.exe --lock FILE
  *     holds FILE open with no sharing until FILE.release appears (or 60 s),
@@ -90,7 +98,7 @@ int main(void) {
     }
     began = GetTickCount64();
     status("launcher up", 0);
-    SetEnvironmentVariableW(L"APPDATA", argv[1]);
+    if (wcscmp(argv[1], L"-")) SetEnvironmentVariableW(L"APPDATA", argv[1]);
 
     HANDLE job = CreateJobObjectW(NULL, NULL);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {0};

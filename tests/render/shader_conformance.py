@@ -9,7 +9,10 @@ and compares what comes back with a model of the same source written here in
 numpy from the documented formulas. It prints which programs are covered and
 exits non-zero on any difference.
 
-    shader_conformance.py RUNNER.EXE [--only LABEL,...] [--keep DIR]
+    shader_conformance.py RUNNER.EXE [--launcher VESK_LAUNCH.EXE] [--only LABEL,...] [--keep DIR]
+
+Under Wine the runner starts as CTest starts the other test programs
+(tests/under-wine), through the test launcher named by --launcher.
 """
 import itertools
 import math
@@ -1348,6 +1351,10 @@ def main():
     runner = args[0]
     only = None
     keep = None
+    launcher = []
+    if "--launcher" in args:
+        under_wine = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "under-wine")
+        launcher = [under_wine, args[args.index("--launcher") + 1]]
     if "--only" in args:
         only = set(args[args.index("--only") + 1].split(","))
     if "--keep" in args:
@@ -1369,9 +1376,6 @@ def main():
     jobs, results = os.path.join(work, "jobs.txt"), os.path.join(work, "results.txt")
     with open(jobs, "w") as f:
         f.write("\n".join(lines) + "\n")
-    # Under Wine, the runner starts as CTest starts the other test programs:
-    # with Wine's error channel on, and a line saying how a failed run ended.
-    launcher = [] if os.name == "nt" else [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "under-wine")]
     run = subprocess.run(launcher + [runner, jobs, results], capture_output=True, text=True, timeout=900)
     if run.returncode != 0:
         print(run.stdout, run.stderr)
