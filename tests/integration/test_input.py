@@ -170,8 +170,9 @@ class XInputPad(unittest.TestCase):
         c.go(0, "end")
         r = c.wait()
         self.assertEqual(0, r.returncode, r.stderr)
-        # Large motor: attack 0x1000 a tick to 0x3000, two ticks hold, release
-        # 0x1800 a tick; twice the level on the wire. Frames may take two ticks at once.
+        # Large motor: attack 0x1000 a tick to 0x3000, 60 ticks hold, release
+        # 0x1800 a tick; twice the level on the wire. A late frame takes every
+        # tick it missed at once, so levels may be skipped but never reordered.
         levels = [int(line.split()[2]) for line in self.journal()]
         start = levels.index(0x2000) if 0x2000 in levels else levels.index(next(v for v in levels if v))
         rumble = levels[start:]

@@ -340,7 +340,9 @@ __attribute__((unused)) static void keyLoop(uint8_t* ctx) {
 
 /* Pads, frame by frame: the record's pad fields and the action bits are
  * logged whenever they change. "rumble" starts the large motor's envelope,
- * "go0" ends the run. */
+ * with a two-second hold: the envelope runs on the tick clock, and a frame
+ * that comes late on a busy machine steps every tick it missed at once, so a
+ * short hold could pass between two frames unseen. "go0" ends the run. */
 __attribute__((unused)) static void padLoop(uint8_t* ctx) {
     uint8_t rec[INPUT_RECORD_SIZE];
     char line[160], last[160] = "";
@@ -363,7 +365,7 @@ __attribute__((unused)) static void padLoop(uint8_t* ctx) {
             strcpy(last, line);
         }
         if (takeFile("rumble")) {
-            ((SetVibrationFn)slot(ctx, SLOT_SET_VIBRATION))(1, 0x1000, 0x3000, 2, 0x1800, 1);
+            ((SetVibrationFn)slot(ctx, SLOT_SET_VIBRATION))(1, 0x1000, 0x3000, 60, 0x1800, 1);
             logLine("rumble");
         }
         if (takeFile("go0") || ((IntFn)slot(ctx, SLOT_IS_QUIT_REQUESTED))()) break;
