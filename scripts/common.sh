@@ -138,9 +138,21 @@ startWine() {
 
 # Keeps the prefix's desktop up until stopWine: Wine closes an idle desktop
 # a moment after its last program ends, and a program started while it
-# closes dies of an X error before its first line (see vesk_launch.c).
+# closes dies of an X error before its first line (see vesk_launch.c). The
+# holder can take seconds to start on a busy machine, so this returns once it
+# holds the desktop.
 holdDesktop() {
-  wine "$ROOT/build/windows/modules/vesk_launch.exe" --hold-desktop </dev/null >/dev/null 2>&1 &
+  local ready="$WINEPREFIX/desktop-held" holder _
+  rm -f "$ready"
+  wine "$ROOT/build/windows/modules/vesk_launch.exe" --hold-desktop "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  holder=$!
+  for _ in $(seq 1200); do
+    [ -e "$ready" ] && return 0
+    kill -0 "$holder" 2>/dev/null || break
+    sleep 0.1
+  done
+  log "the desktop holder did not start"
+  return 1
 }
 
 stopWine() { [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null; true; }

@@ -123,9 +123,17 @@ class OwnScreen:
         # they must not hold a test's output pipes open.
         subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
                         "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The desktop stays up between this screen's programs (see vesk_launch.c).
-        self.desktop = subprocess.Popen(["wine", str(LAUNCHER), "--hold-desktop"], env=env,
+        # The desktop stays up between this screen's programs (see vesk_launch.c),
+        # from before the first of them.
+        ready = self.prefix / "desktop-held"
+        self.desktop = subprocess.Popen(["wine", str(LAUNCHER), "--hold-desktop", windows_path(ready)], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + patience(120)
+        while not ready.exists():
+            if self.desktop.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("the desktop holder did not start")
+            time.sleep(0.05)
 
     def run(self, *cmd):
         return subprocess.run(list(cmd), env=dict(os.environ, **self.env), capture_output=True, text=True)

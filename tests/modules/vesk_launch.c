@@ -5,7 +5,11 @@
  *     would: Wine sets APPDATA from the prefix's profile for processes
  *     started from Linux, but a child inherits its parent's environment. The
  *     child lives in a job that dies with the launcher, so a test that kills
- *     the launcher leaves nothing running. The exit code is the child's.
+ *     the launcher leaves nothing running. What the child starts stays out
+ *     of the job: a program that finds the desktop closed starts Wine's
+ *     desktop process again, and that one must outlive the program, or each
+ *     program after it on that wineserver runs without a desktop. The exit
+ *     code is the child's.
  *     With VESK_LAUNCH_STATUS naming a file, appends to it what became of
  *     the start: "launcher up", then "started pid=N" or "refused error=N",
  *     then "exited code=0xNNNNNNNN", each with the milliseconds since the
@@ -24,11 +28,14 @@
  *     holds FILE open with no sharing until FILE.release appears (or 60 s),
  *     after writing FILE.locked to say the lock is taken.
  *
- *   vesk_launch.exe --hold-desktop
- *     keeps the wineserver's desktop up until the wineserver ends. Wine
- *     closes an idle desktop a moment after its last program has ended; a
- *     program that starts while the desktop closes uses an X window that is
- *     about to go, and dies of BadWindow before its first line. */
+ *   vesk_launch.exe --hold-desktop [READY_FILE]
+ *     keeps the wineserver's desktop up until the wineserver ends, and
+ *     creates READY_FILE once it holds it. Wine closes an idle desktop a
+ *     moment after its last program has ended; a program that starts while
+ *     the desktop closes uses an X window that is about to go, and dies of
+ *     BadWindow before its first line. Whoever starts the holder waits for
+ *     READY_FILE before the first program: on a busy machine the holder can
+ *     take seconds to start, long after the desktop has closed. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -79,9 +86,14 @@ static void status(const char* format, unsigned long value) {
 
 /* A message-only window attaches this thread to the desktop without showing
  * anything or taking part in broadcasts; the loop answers whatever comes. */
-static int holdDesktop(void) {
+static int holdDesktop(const wchar_t* ready) {
     HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
     if (!window) return 1;
+    if (ready) {
+        HANDLE h = CreateFileW(ready, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (h == INVALID_HANDLE_VALUE) return 1;
+        CloseHandle(h);
+    }
     MSG msg;
     while (GetMessageW(&msg, NULL, 0, 0) > 0) DispatchMessageW(&msg);
     return 0;
@@ -91,7 +103,7 @@ int main(void) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc >= 3 && !wcscmp(argv[1], L"--lock")) return holdLock(argv[2]);
-    if (argc == 2 && !wcscmp(argv[1], L"--hold-desktop")) return holdDesktop();
+    if ((argc == 2 || argc == 3) && !wcscmp(argv[1], L"--hold-desktop")) return holdDesktop(argc == 3 ? argv[2] : NULL);
     if (argc < 3) {
         fprintf(stderr, "usage: vesk_launch APPDATA_FOLDER PROGRAM [ARGS...]\n");
         return 2;
@@ -102,7 +114,7 @@ int main(void) {
 
     HANDLE job = CreateJobObjectW(NULL, NULL);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {0};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     wchar_t* command = _wcsdup(argumentsAfter(GetCommandLineW(), 2));
