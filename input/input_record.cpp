@@ -62,6 +62,12 @@ void captureMouse(InputSystem& in) {
             px = cx;
             py = cy;
         }
+        // Under Wine a read can report the pointer before Wine's own cursor
+        // state has seen it move, and a move to where that state still puts
+        // the cursor is dropped: the cursor would stay off centre and count
+        // the same move again next frame. A move to the place just read first
+        // makes the one to the centre real; on Windows it changes nothing.
+        if (px != cx || py != cy) in.cursor.setCursorPos(px, py);
         in.cursor.setCursorPos(cx, cy);
         in.cursor.hideCursor();
         if (!in.mouseCaptured) {

@@ -25,6 +25,11 @@ struct FakePlatform {
     int32_t cursorX = 0;
     int32_t cursorY = 0;
     bool cursorReadFails = false;
+    // Wine's own idea of the cursor, which can lag the pointer a read reports:
+    // with it on, a move to where that idea already is does nothing.
+    bool laggingCursorState = false;
+    int32_t stateX = 0;
+    int32_t stateY = 0;
     int32_t centreX = 640;
     int32_t centreY = 360;
     std::vector<std::pair<int32_t, int32_t>> cursorMoves;
@@ -111,8 +116,9 @@ inline const CursorOps FAKE_CURSOR = {
     },
     [](int32_t x, int32_t y) {
         fake.cursorMoves.emplace_back(x, y);
-        fake.cursorX = x;
-        fake.cursorY = y;
+        if (fake.laggingCursorState && x == fake.stateX && y == fake.stateY) return;
+        fake.stateX = fake.cursorX = x;
+        fake.stateY = fake.cursorY = y;
     },
     [] { ++fake.hides; },
 };

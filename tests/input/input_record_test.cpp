@@ -349,7 +349,7 @@ protected:
 TEST_F(MouseCapture, FirstCallSavesTheCursorThenDeltasFromTheCentre) {
     captureMouse(in);
     EXPECT_EQ(0, c.mouseDelta[0] | c.mouseDelta[1]);
-    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{640, 360}}), fake.cursorMoves);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{100, 200}, {640, 360}}), fake.cursorMoves);
     EXPECT_EQ(1, fake.hides);
 
     struct Case {
@@ -367,6 +367,19 @@ TEST_F(MouseCapture, FirstCallSavesTheCursorThenDeltasFromTheCentre) {
         EXPECT_EQ(k.dy, c.mouseDelta[1]);
         EXPECT_EQ(640, fake.cursorX);  // held at the centre
     }
+}
+
+TEST_F(MouseCapture, AMoveTheCursorStateHasNotSeenCountsOnce) {
+    fake.laggingCursorState = true;
+    captureMouse(in);
+    ASSERT_EQ(640, fake.cursorX);
+    // The pointer moves 5 left; the read reports it before the state knows.
+    fake.cursorX = 635;
+    captureMouse(in);
+    EXPECT_EQ(-5, c.mouseDelta[0]);
+    EXPECT_EQ(640, fake.cursorX);
+    captureMouse(in);
+    EXPECT_EQ(0, c.mouseDelta[0]);
 }
 
 TEST_F(MouseCapture, FailedCursorReadGivesNoDelta) {
