@@ -262,6 +262,7 @@ const HidCalls LIVE_HID = [] {
         d.pendingAtWrite.push_back(pendingWrites(h->device));
         if (d.writes == WriteMode::DONE) return HidIo::DONE;
         finish(o, HID_STATUS_PENDING);
+        ++d.writesLeftWaiting;
         h->pending.push_back(o);
         live.log.push_back("write pending");
         changed.notify_all();
@@ -477,12 +478,8 @@ void* LiveWorld::open(int device) {
 
 bool LiveWorld::writePending(int device) {
     std::unique_lock<std::mutex> lock(m);
-    return changed.wait_for(lock, std::chrono::seconds(3), [device] {
-        for (const auto& h : handles) {
-            if (h->device == device && !h->pending.empty()) return true;
-        }
-        return false;
-    });
+    return changed.wait_for(lock, std::chrono::seconds(3),
+                            [device] { return devices[static_cast<size_t>(device)].writesLeftWaiting > 0; });
 }
 
 void LiveWorld::note(const std::string& line) {

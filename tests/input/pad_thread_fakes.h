@@ -37,6 +37,7 @@ struct LiveDevice {
     std::vector<Bytes> written;  // every output report that reached it, in order
     std::vector<uint64_t> writtenAt;  // the world's write count at each
     std::vector<int> pendingAtWrite;  // writes to it still waiting when each was made
+    int writesLeftWaiting = 0;  // writes it has left waiting for an answer, ever
     std::vector<LiveClock::time_point> openedAt;  // each open of its path
     std::vector<LiveClock::time_point> closedAt;  // each close of a handle to it
 };
@@ -74,7 +75,9 @@ public:
     std::vector<Bytes> written(std::initializer_list<int> paths);
     // Opens a device's handle as discovery would (for tests that make records by hand).
     void* open(int device);
-    // True once some write to the device is waiting for an answer.
+    // True once some write to the device has been left waiting for an answer
+    // (waiting up to 3 s for one). That write may have timed out since: a
+    // test thread woken late must not take it for one that never came.
     bool writePending(int device);
 
     // Time-outs handed to the fake for an operation pass this many times
