@@ -232,7 +232,8 @@ TEST(LoadScreenPicture, OverlongNamesAreRefusedBeforeAnyLoad) {
     // Pictures wait at the names a cut-off 32-byte path would give, so a
     // refusal that let the name through would load them.
     const auto home = std::filesystem::current_path();
-    const auto dir = std::filesystem::temp_directory_path() / "vesk_long_pictures";
+    // Inside this build's fixture folder: full runs side by side each have their own.
+    const auto dir = home / "scratch_long_pictures";
     struct Case {
         std::string name;
         bool fits;
@@ -294,7 +295,7 @@ TEST(StartupTextures, CreatesSlotsAndFillsWhitePagesNoiseAndFontsFromEachGame) {
 
 TEST(StartupTextures, MissingOrShortNoiseFileGivesAZeroVolume) {
     const auto home = std::filesystem::current_path();
-    const auto dir = std::filesystem::temp_directory_path() / "vesk_short_noise";
+    const auto dir = home / "scratch_short_noise";
     const size_t volume = 128 * 128 * 128;
     for (size_t size : {volume - 1, size_t(0), volume, volume + 5}) {
         SCOPED_TRACE(size);
