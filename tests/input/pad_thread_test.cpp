@@ -293,8 +293,8 @@ TEST_F(PadThreadTest, DiscoveryStartsNoReaderTheStopWouldNotWaitFor) {
 // write to it: closing the port waits for the writer's write to end before
 // the neutral report is written.
 TEST_F(PadThreadTest, DirectWriteWaitsForTheWritersWriteToThePad) {
-    // At full time: the writer's write stays out for the library's whole
-    // write time-out (5 s), so this thread sees it however late it is woken.
+    // At full time: the writer's write stays out for a wired pad's whole
+    // write time-out (1 s), so the close still meets it on a busy machine.
     const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
     live.setListed(pad, true);
     live.setPlugged(pad, true);
