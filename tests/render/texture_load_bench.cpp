@@ -2,13 +2,17 @@
 // stubbed) against plainly reading the same files whole, both in the same
 // run, median of rounds; prints a bench row.
 //
-// usage: texture_load_bench [pages]   (writes its files under the temp folder)
+// usage: texture_load_bench [pages]   (writes its files under the temp folder,
+//                                      in a folder of this process's own)
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/host_context.h"
 #include "render/dds_loaders.h"
@@ -31,7 +35,7 @@ static std::vector<uint8_t> pageFile(int seed) {
 
 int main(int argc, char** argv) {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 300;
-    const fs::path root = fs::temp_directory_path() / "vesk_texture_bench";
+    const fs::path root = fs::temp_directory_path() / ("vesk_texture_bench_" + std::to_string(::getpid()));
     fs::create_directories(root / "1" / "TEX");
     std::vector<uint16_t> list;
     for (int i = 0; i < pages; ++i) {
