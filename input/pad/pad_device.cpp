@@ -196,16 +196,17 @@ bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io, uint32_t generation) {
     if (deviceId < 1 || deviceId > PAD_DEVICE_COUNT) return false;
     std::lock_guard<std::mutex> guard(deviceIoLock);
     PadDevice& d = padDevices[deviceId - 1];
-    if (!d.path || !d.handle || d.closing) return false;
+    if (!d.path || !d.handle || d.closing || d.writeStuck) return false;
     if (generation != PAD_ANY_GENERATION && generation != deviceGenerations[deviceId - 1]) return false;
     ++d.ioUsers;
     io = PadDeviceIo{deviceId, d.handle, d.vendorId, d.productId};
     return true;
 }
 
-void padEndDeviceIo(const PadDeviceIo& io) {
+void padEndDeviceIo(const PadDeviceIo& io, bool writeOutlived) {
     std::lock_guard<std::mutex> guard(deviceIoLock);
     PadDevice& d = padDevices[io.deviceId - 1];
+    if (writeOutlived) d.writeStuck = 1;
     if (d.ioUsers > 0 && --d.ioUsers == 0) deviceIoIdle.notify_all();
 }
 

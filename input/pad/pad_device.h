@@ -55,6 +55,10 @@ struct PadDevice {
     char16_t containerId[PAD_CONTAINER_ID_BYTES / 2];
     uint32_t ioUsers;  // writes using the handle now; under the device I/O lock
     uint8_t closing;  // being given back: no new write; under the device I/O lock
+    // A write outlived its cancel: the device holds it still, so each later
+    // write would only wait its whole bound behind it. No new write until
+    // the record is given back; under the device I/O lock.
+    uint8_t writeStuck;
 };
 
 // What a write needs of a record, copied under the device I/O lock.
@@ -107,11 +111,13 @@ void padFreeDevice(PadDevice* device);
 // back first marks it closing, so no new write takes a hold, then cancels the
 // held writes until they have ended, and only then closes the handle: the
 // give-back lasts at most one write (PAD_WRITE_LONGEST_MS).
-// False when the record is free, closing, has no handle, or (unless
-// generation is PAD_ANY_GENERATION) is no longer the record that generation named.
+// False when the record is free, closing, has no handle, has a write stuck
+// on it, or (unless generation is PAD_ANY_GENERATION) is no longer the record
+// that generation named. A write that outlived its cancel ends its hold with
+// writeOutlived set.
 constexpr uint32_t PAD_ANY_GENERATION = 0xFFFFFFFFu;
 bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io, uint32_t generation = PAD_ANY_GENERATION);
-void padEndDeviceIo(const PadDeviceIo& io);
+void padEndDeviceIo(const PadDeviceIo& io, bool writeOutlived = false);
 // Counts the times the record at deviceId was taken, so a report built for one
 // pad is not written to the next that takes the id; 0 when it is free now.
 uint32_t padDeviceGeneration(int32_t deviceId);

@@ -84,18 +84,6 @@ void stopThread(PadThreadHandle& thread, bool cancelDeviceIo) {
     thread = nullptr;
 }
 
-// Holds the pad-table lock from the handle check to the end of an entry point.
-class PadTableGuard {
-public:
-    PadTableGuard() : held(padLockPads() == 0) {}
-    ~PadTableGuard() {
-        if (held) padUnlockPads();
-    }
-    PadTableGuard(const PadTableGuard&) = delete;
-    PadTableGuard& operator=(const PadTableGuard&) = delete;
-    const bool held;
-};
-
 }  // namespace
 
 void padSetAllocHook(PadAllocFn hook) { padAllocHook.store(hook); }
@@ -120,6 +108,15 @@ void padSetTimerPeriod(uint32_t periodMs) {
 }
 
 int32_t padLockPads() { return lockIfCreated(padTableLock, padTableDepth); }
+
+PadTableSection::PadTableSection() : held(padLockPads() == 0) {}
+
+PadTableSection::~PadTableSection() {
+    if (!held) return;
+    padUnlockPads();
+    padFlushDirectWrites();
+}
+
 void padUnlockPads() { unlockIfHeld(padTableLock, padTableDepth); }
 bool padPadsHeldHere() { return padTableDepth > 0; }
 int32_t padLockDevices() { return lockIfCreated(deviceTableLock, deviceTableDepth); }
@@ -214,23 +211,19 @@ void padTerminate() {
 int32_t padOpen(int32_t port, int32_t a, int32_t b, int32_t) {
     if (!padInitialized.load()) return PAD_ERROR_NOT_INITIALIZED;
     if (a != 0 || b != 0 || port < 1 || port > PAD_PORT_COUNT) return PAD_ERROR_INVALID_ARG;
-    const int32_t result = [port] {
-        PadTableGuard guard;
-        if (!guard.held) return PAD_ERROR_FATAL;
-        int32_t handle = 0;
-        const int32_t status = padSlotOpen(port, &handle);
-        if (status == PAD_E_BUSY) return PAD_ERROR_ALREADY_OPEN;
-        if (status != 0) return PAD_ERROR_FATAL;
-        return handle;
-    }();
-    padFlushDirectWrites();  // the slot's reset outputs, built under the lock
-    return result;
+    PadTableSection guard;  // its end writes the slot's reset outputs
+    if (!guard.held) return PAD_ERROR_FATAL;
+    int32_t handle = 0;
+    const int32_t status = padSlotOpen(port, &handle);
+    if (status == PAD_E_BUSY) return PAD_ERROR_ALREADY_OPEN;
+    if (status != 0) return PAD_ERROR_FATAL;
+    return handle;
 }
 
 int32_t padReadState(int32_t handle, PadState* state) {
     if (!padInitialized.load()) return PAD_ERROR_NOT_INITIALIZED;
     if (!state) return PAD_ERROR_INVALID_ARG;
-    PadTableGuard guard;
+    PadTableSection guard;
     if (!guard.held) return PAD_ERROR_FATAL;
     if (padCheckHandle(handle) != 0) return PAD_ERROR_INVALID_HANDLE;
     padFillState(handle, state);
@@ -240,7 +233,7 @@ int32_t padReadState(int32_t handle, PadState* state) {
 int32_t padSetVibration(int32_t handle, const PadVibration* vibration) {
     if (!padInitialized.load()) return PAD_ERROR_NOT_INITIALIZED;
     if (!vibration) return PAD_ERROR_INVALID_ARG;
-    PadTableGuard guard;
+    PadTableSection guard;
     if (!guard.held) return PAD_ERROR_FATAL;
     if (padCheckHandle(handle) != 0) return PAD_ERROR_INVALID_HANDLE;
     if (padRequestVibration(handle, vibration->small, vibration->large) < 0) return PAD_ERROR_FATAL;
@@ -250,7 +243,7 @@ int32_t padSetVibration(int32_t handle, const PadVibration* vibration) {
 int32_t padSetVibrationMode(int32_t handle, int32_t mode) {
     if (!padInitialized.load()) return PAD_ERROR_NOT_INITIALIZED;
     if (mode < 1 || mode > 3) return PAD_ERROR_INVALID_ARG;
-    PadTableGuard guard;
+    PadTableSection guard;
     if (!guard.held) return PAD_ERROR_FATAL;
     if (padCheckHandle(handle) != 0) return PAD_ERROR_INVALID_HANDLE;
     if (padRequestVibrationMode(handle, static_cast<uint8_t>(mode)) < 0) return PAD_ERROR_FATAL;
@@ -259,15 +252,11 @@ int32_t padSetVibrationMode(int32_t handle, int32_t mode) {
 
 int32_t padClose(int32_t handle) {
     if (!padInitialized.load()) return PAD_ERROR_NOT_INITIALIZED;
-    const int32_t result = [handle] {
-        PadTableGuard guard;
-        if (!guard.held) return PAD_ERROR_FATAL;
-        if (padCheckHandle(handle) != 0) return PAD_ERROR_INVALID_HANDLE;
-        if (padSlotClose(handle) != 0) return PAD_ERROR_FATAL;
-        return 0;
-    }();
-    padFlushDirectWrites();  // the slot's neutral reports, built under the lock
-    return result;
+    PadTableSection guard;  // its end writes the slot's neutral reports
+    if (!guard.held) return PAD_ERROR_FATAL;
+    if (padCheckHandle(handle) != 0) return PAD_ERROR_INVALID_HANDLE;
+    if (padSlotClose(handle) != 0) return PAD_ERROR_FATAL;
+    return 0;
 }
 
 }  // namespace vesk

@@ -25,9 +25,14 @@ bool padEngineStart();
 // Each thread it stops is waited for at most PAD_THREAD_STOP_WAIT_MS: told to
 // end, a thread is inside one write at most (readers' reads are cancelled),
 // and needs the time of one more cancel to leave. The whole stop is bounded
-// by one such wait for the writer, the neutral reports (PAD_WRITE_LONGEST_MS
-// each, at most two a slot), one wait for discovery and one for each reader.
+// by one such wait for the writer, the neutral reports (at most two a slot,
+// each a wait for the writer to leave that pad, then the write itself: a
+// terminated writer never leaves it), one wait for discovery and one for each
+// reader or adapter thread.
 constexpr uint32_t PAD_THREAD_STOP_WAIT_MS = PAD_WRITE_LONGEST_MS + PAD_IO_SETTLE_MS;
+constexpr uint32_t PAD_NEUTRAL_REPORTS_MOST = 2 * PAD_PORT_COUNT;
+constexpr uint32_t PAD_ENGINE_STOP_LONGEST_MS = (2 + PAD_THREAD_COUNT) * PAD_THREAD_STOP_WAIT_MS +
+                                                PAD_NEUTRAL_REPORTS_MOST * 2 * PAD_WRITE_LONGEST_MS;
 void padEngineStop();
 
 void padSetAllocHook(PadAllocFn hook);  // null: the C heap
@@ -41,6 +46,18 @@ void padFree(void* p);
 // 0, or PAD_E_INVALID when the locks do not exist (nothing is entered then).
 int32_t padLockPads();
 void padUnlockPads();
+
+// The pad-table lock held for a scope. Its end releases the lock and then
+// writes the whole-state reports this thread built under it (padApplyOutputs,
+// padNeutralOutputs ...), so no caller can forget them. Test `held` first.
+class PadTableSection {
+public:
+    PadTableSection();
+    ~PadTableSection();
+    PadTableSection(const PadTableSection&) = delete;
+    PadTableSection& operator=(const PadTableSection&) = delete;
+    const bool held;
+};
 bool padPadsHeldHere();  // this thread holds the pad-table lock
 int32_t padLockDevices();
 void padUnlockDevices();

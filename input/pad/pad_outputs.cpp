@@ -85,7 +85,7 @@ int32_t submitRequest(PadSlot& slot, Fields&& writeFields) {
 }
 
 // Whole-state reports built under the pad-table lock wait here until the
-// thread has released it and calls padFlushDirectWrites, so no write is made
+// thread's PadTableSection has released it and flushes them, so no write is made
 // while the lock is held. Each names the record as it was when the report was
 // built: one given back meanwhile (and perhaps taken by another pad) gets nothing.
 struct DirectWrite {
@@ -289,10 +289,9 @@ void padNeutralOutputs(PadSlot* slot) {
 
 void padNeutralAllOutputs() {
     // Readers may still attach and detach pads meanwhile.
-    if (padLockPads() != 0) return;
+    PadTableSection section;
+    if (!section.held) return;
     for (PadSlot& slot : padSlots) padNeutralOutputs(&slot);
-    padUnlockPads();
-    padFlushDirectWrites();
 }
 
 void padResendLeds(int32_t deviceId) {

@@ -28,16 +28,16 @@ int32_t padRequestVibrationMode(int32_t handle, uint8_t mode);
 void padWriteDone(int32_t result, uint16_t length, int32_t deviceId);
 
 // Whole-state operations, written directly on the calling thread: at once,
-// or, when the thread holds the pad-table lock, by its padFlushDirectWrites
-// once it has released the lock.
+// or, when the thread holds the pad-table lock, when its PadTableSection
+// ends (or its padFlushDirectWrites) once the lock is released.
 void padResetOutputs(PadSlot* slot);
 void padResetAllOutputs();
 void padApplyOutputs(PadSlot* slot);
 void padNeutralOutputs(PadSlot* slot);
 void padNeutralAllOutputs();
 // Writes what this thread built under the pad-table lock, for the records
-// they were built for; nothing while the thread still holds the lock. Every
-// caller that releases the lock after building such reports calls it.
+// they were built for; nothing while the thread still holds the lock. The end
+// of a PadTableSection calls it; a hold taken by hand must too.
 void padFlushDirectWrites();
 // Look the slot up by device under the pad-table lock and write outside it.
 void padResendLeds(int32_t deviceId);

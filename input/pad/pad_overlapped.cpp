@@ -102,7 +102,7 @@ int32_t padOverlappedRead(void* handle, uint8_t* buffer, uint32_t size, uint32_t
     return ok ? 0 : PAD_E_DEVICE_IO;
 }
 
-int32_t padOverlappedWrite(void* handle, const uint8_t* data, uint32_t size, uint32_t timeoutMs) {
+int32_t padOverlappedWrite(void* handle, const uint8_t* data, uint32_t size, uint32_t timeoutMs, bool* outlived) {
     IoBlock* b = newBlock(size);
     if (!b) return PAD_E_DEVICE_IO;
     std::memcpy(b->bytes(), data, size);
@@ -110,6 +110,7 @@ int32_t padOverlappedWrite(void* handle, const uint8_t* data, uint32_t size, uin
     bool kept = false;
     const HidIo started = hidCalls().writeFile(handle, b->bytes(), size, &b->overlapped);
     const bool ok = finish(handle, b, started, timeoutMs, &n, &kept);
+    if (outlived) *outlived = kept;
     if (!kept) release(b);
     return ok ? 0 : PAD_E_DEVICE_IO;
 }

@@ -132,7 +132,9 @@ PadSlot* padFindSlotByDevice(int32_t deviceId) {
 int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId, int32_t version,
                         const uint8_t* /*serialNumber*/, const uint8_t firmwareInfo[PAD_FIRMWARE_INFO_SIZE],
                         int32_t connectionType, const PadCalibration* calibration, uint8_t calibrationPresent) {
-    if (padLockPads() != 0) return PAD_E_BUSY;
+    // Its end writes the outputs applied below, on whichever path returns.
+    PadTableSection section;
+    if (!section.held) return PAD_E_BUSY;
     // The same record coming back (moved to its wired path): keep its state.
     if (PadSlot* slot = padFindSlotByDevice(deviceId)) {
         ++slot->connectionCount;
@@ -141,8 +143,6 @@ int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId,
         slot->vendorId = vendorId;
         slot->productId = productId;
         padApplyOutputs(slot);
-        padUnlockPads();
-        padFlushDirectWrites();
         return 0;
     }
     PadSlot* slot = nullptr;
@@ -152,10 +152,7 @@ int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId,
             break;
         }
     }
-    if (!slot) {
-        padUnlockPads();
-        return PAD_E_NOT_FOUND;
-    }
+    if (!slot) return PAD_E_NOT_FOUND;
     // The port binding and the output settings chosen for it outlive the pad.
     PadSlot kept;
     std::memcpy(&kept, slot, sizeof kept);
@@ -185,8 +182,6 @@ int32_t padAttachDevice(int32_t deviceId, uint16_t vendorId, uint16_t productId,
     std::memcpy(slot->rightTriggerEffect, kept.rightTriggerEffect, sizeof slot->rightTriggerEffect);
     slot->connected = 1;
     padApplyOutputs(slot);
-    padUnlockPads();
-    padFlushDirectWrites();
     return 0;
 }
 

@@ -150,6 +150,9 @@ bool padWriterSetUp() {
     std::lock_guard<std::mutex> lock(writer.lock);
     writer.queueHead = nullptr;
     writer.freeHead = nullptr;
+    // A writer that was terminated inside a write never cleared its mark; left
+    // standing it would hold every direct write to that device for a bound.
+    writer.writing = 0;
     for (PadWriteRequest& node : writer.pool) {
         resetNode(&node);
         appendTail(writer.freeHead, &node);

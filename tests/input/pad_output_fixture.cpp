@@ -50,6 +50,7 @@ const HidCalls FAKE_HID_CALLS = [] {
         EXPECT_EQ(overlapped->event, eventTokens);
         auto* bytes = static_cast<const uint8_t*>(buffer);
         device(h)->writes.emplace_back(bytes, bytes + size);
+        if (device(h)->duringWrite) device(h)->duringWrite();
         if (device(h)->writeIo == HidIo::PENDING) {
             overlapped->internal = HID_STATUS_PENDING;
             device(h)->lastOverlapped = overlapped;
@@ -94,7 +95,8 @@ void* countingAlloc(uint64_t size) {
     if (allocs.failAfter > 0) --allocs.failAfter;
     ++allocs.live;
     ++allocs.total;
-    return std::malloc(size);
+    allocs.last = std::malloc(size);
+    return allocs.last;
 }
 
 void countingFree(void* p) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "input/pad/hid_calls.h"
@@ -23,6 +24,7 @@ struct FakeHidDevice {
     bool capsFails = false;
     bool setFeatureFails = false;
     HidIo writeIo = HidIo::DONE;  // what writeFile reports
+    std::function<void()> duringWrite;  // runs inside writeFile when set
     bool pendingCompletes = true;  // getOverlappedResultEx after a pending write
     bool cancelSucceeds = true;
     std::vector<Bytes> writes;  // bytes handed to writeFile
@@ -53,6 +55,7 @@ struct AllocCounter {
     int live = 0;
     int total = 0;
     int failAfter = -1;  // allocations left before they fail; -1: never
+    void* last = nullptr;  // the latest block handed out
 };
 extern AllocCounter allocs;
 

@@ -328,12 +328,12 @@ const PadSystemCalls LIVE_SYSTEM = [] {
         });
         return t;
     };
-    // Not scaled: a thread that is told to end ends within its own scaled
-    // operations, and is then given the real time to be scheduled.
+    // Scaled as the operations are: a wait for a thread that is inside one
+    // of them must be as long, relative to it, as it is on a real machine.
     s.waitThread = [](PadThreadHandle thread, uint32_t timeoutMs) {
         auto* t = static_cast<LiveThread*>(thread);
         std::unique_lock<std::mutex> lock(m);
-        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [t] { return t->done; });
+        return changed.wait_for(lock, LiveWorld::scaled(timeoutMs), [t] { return t->done; });
     };
     s.terminateThread = [](PadThreadHandle thread) {
         std::lock_guard<std::mutex> lock(m);
@@ -356,7 +356,7 @@ const PadSystemCalls LIVE_SYSTEM = [] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
         return static_cast<uint32_t>(0xFFFFFFFFu - 1500u + static_cast<uint32_t>(ms));  // wraps 1.5 s in
     };
-    s.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    s.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(LiveWorld::scaled(ms)); };
     return s;
 }();
 
@@ -480,6 +480,13 @@ bool LiveWorld::writePending(int device) {
     std::unique_lock<std::mutex> lock(m);
     return changed.wait_for(lock, std::chrono::seconds(3),
                             [device] { return devices[static_cast<size_t>(device)].writesLeftWaiting > 0; });
+}
+
+void LiveWorld::settleCancelled() {
+    std::lock_guard<std::mutex> lock(m);
+    for (auto& [o, at] : settling) finish(o, ABORTED);
+    settling.clear();
+    changed.notify_all();
 }
 
 void LiveWorld::note(const std::string& line) {

@@ -80,11 +80,14 @@ public:
     // test thread woken late must not take it for one that never came.
     bool writePending(int device);
 
-    // Time-outs handed to the fake for an operation pass this many times
-    // faster than the real clock, so the library's 5 s write time-out takes
-    // 0.5 s at 10. Waits for a thread to end, sleeps and the clock itself are
-    // not scaled.
+    // Time-outs handed to the fake for an operation, waits for a thread to
+    // end and sleeps pass this many times faster than the real clock, so the
+    // library's 5 s write time-out takes 0.5 s at 10. The clock itself (and
+    // so what the library measures by it) is not scaled.
     std::atomic<uint32_t> timeScale{1};
+    // Ends every cancelled operation that is still settling, as a device that
+    // finally lets go of them.
+    void settleCancelled();
     // A time-out of the library as the fake lets it pass.
     static std::chrono::microseconds scaled(uint32_t ms);
 

@@ -34,6 +34,18 @@ const uint8_t MAC_D[6] = {0xD1, 0, 0, 0, 0, 4};
 
 // The fake lets the library's time-outs pass this many times faster.
 constexpr uint32_t TIME_SCALE = 10;
+constexpr uint32_t STOP_TIME_SCALE = 4;
+
+// A second-generation pad's whole-state report for a port: lights, player
+// LEDs and trigger settings, as an open or an attach writes it.
+bool portOutputs(const Bytes& r, uint8_t playerLeds) {
+    return r.size() >= 48 && r[0] == 0x02 && r[1] == 0x0D && r[2] == 0x17 && r[44] == playerLeds;
+}
+
+bool anyPortOutputs(const std::vector<Bytes>& written, size_t from, uint8_t playerLeds) {
+    return std::any_of(written.begin() + static_cast<std::ptrdiff_t>(std::min(from, written.size())), written.end(),
+                       [&](const Bytes& r) { return portOutputs(r, playerLeds); });
+}
 
 // Polls until done() or the deadline: a fault shows as false, never a hang.
 template <typename Done>
@@ -181,7 +193,11 @@ TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOut
 // padTerminate returns within its bound, terminates nothing, leaves no record
 // taken, and the next padInit finds both pads again.
 TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsThemAgain) {
-    live.timeScale.store(TIME_SCALE);
+    // The stop's waits for its threads pass as fast as the writes they wait
+    // for. The writer's write ends a tenth of a cancel's settling time short
+    // of the writer's wait; a wait shorter by one settling time terminates
+    // it. At this scale the two are a quarter of a second either side.
+    live.timeScale.store(STOP_TIME_SCALE);
     const int bt = live.add(v2BluetoothPad(u"bt", MAC_A), true);
     const int usb = live.add(v2UsbPad(u"usb", MAC_B), false);
     for (int d : {bt, usb}) {
@@ -206,10 +222,8 @@ TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsTh
     ASSERT_TRUE(live.writePending(bt)) << "the writer never wrote to the Bluetooth pad";
 
     // The writer's wait, three neutral reports (two to the Bluetooth pad, one
-    // to the USB pad), discovery's wait and one wait for each reader. Each
-    // wait ends with what it waits for, which the fake passes ten times as
-    // fast (but not discovery's 500 ms sleep); the waits themselves run at
-    // full time, so a thread that does not end overruns the bound.
+    // to the USB pad), discovery's wait and one wait for each reader, with
+    // time for the threads to be scheduled.
     const auto bound = LiveWorld::scaled(4 * PAD_THREAD_STOP_WAIT_MS + 3 * PAD_WRITE_LONGEST_MS) + 500ms;
     const auto start = std::chrono::steady_clock::now();
     padTerminate();
@@ -224,6 +238,122 @@ TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsTh
     init();
     EXPECT_TRUE(waitUntil(3s, [&] { return attached(usbWrites) && live.device(usb).openedAt.size() > usbOpens; }))
         << "after padInit a pad was not found again";
+}
+
+// A pad that waits in a slot gets its port's outputs from padOpen itself,
+// before it returns; a close and reopen (as every device change makes)
+// writes them again.
+TEST_F(PadThreadTest, OpeningAPortWritesItsOutputsToThePadWaitingThere) {
+    const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
+    live.setListed(pad, true);
+    live.setPlugged(pad, true);
+    init();
+    ASSERT_TRUE(waitUntil(3s, [&] { return anyPortOutputs(live.written(pad), 0, 0x00); }))
+        << "the pad never attached";
+    const struct {
+        int32_t port;
+        uint8_t playerLeds;
+    } opens[] = {{2, 0x0A}, {2, 0x0A}, {3, 0x15}};
+    for (const auto& open : opens) {
+        SCOPED_TRACE("port " + std::to_string(open.port));
+        const size_t before = live.written(pad).size();
+        const int32_t handle = padOpen(open.port, 0, 0, 0);
+        ASSERT_GT(handle, 0);
+        EXPECT_TRUE(anyPortOutputs(live.written(pad), before, open.playerLeds))
+            << "padOpen returned before the port's outputs reached the pad";
+        ASSERT_EQ(padClose(handle), 0);
+    }
+}
+
+// A Bluetooth pad that moves to its cable is attached again to its slot by
+// the cable's reader, which writes the port's lights, player LEDs and
+// trigger settings to the cable: no port is reopened for it.
+TEST_F(PadThreadTest, PadMovedToItsCableGetsItsPortsOutputsThere) {
+    live.timeScale.store(TIME_SCALE);
+    const int bt = live.add(v2BluetoothPad(u"btB", MAC_B), true);
+    const int usb = live.add(v2UsbPad(u"usbB", MAC_B), false);
+    live.setListed(bt, true);
+    live.setPlugged(bt, true);
+    live.setPlugged(usb, true);
+    init();
+    const int32_t handle = padOpen(1, 0, 0, 0);
+    ASSERT_GT(handle, 0);
+    ASSERT_TRUE(waitUntil(3s, [&] { return connected(handle); })) << "the pad never attached";
+    // The pad has left the air once its cable is in: the probe fails at once.
+    live.setWrites(bt, WriteMode::FAIL);
+    live.setListed(usb, true);
+    EXPECT_TRUE(waitUntil(5s, [&] { return anyPortOutputs(live.written(usb), 0, 0x04); }))
+        << "the port's outputs never reached the pad over its cable";
+    EXPECT_TRUE(connected(handle));
+}
+
+// From the moment a record's give-back has begun, no new write takes a hold
+// on it: a write that comes then is refused at once, even while a write from
+// before still holds the record (here one whose cancel takes long to settle).
+TEST_F(PadThreadTest, RecordBeingGivenBackRefusesNewWrites) {
+    init();
+    const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
+    PadDevice* record = newUsbRecord(pad);
+    ASSERT_NE(record, nullptr);
+    const int32_t id = record->deviceId;
+    live.setWrites(pad, WriteMode::NEVER_ANSWERS);
+    live.change(pad, [](LiveDevice& d) { d.cancelSettleMs = 3 * PAD_IO_SETTLE_MS; });
+    const Bytes report(48, 0);
+    std::thread early([&] { padWriteReport(id, report.data(), 48); });
+    ASSERT_TRUE(live.writePending(pad));
+    std::atomic<bool> givenBack{false};
+    std::thread giveBack([&] {
+        padFreeDevice(record);
+        givenBack.store(true);
+    });
+    // The record is marked before its first cancel.
+    ASSERT_TRUE(waitUntil(3s, [] { return live.counters.cancelAlls.load() > 0; })) << "no cancel came";
+    const size_t before = live.written(pad).size();
+    const int32_t late = padWriteReport(id, report.data(), 48);
+    const bool stillGivingBack = !givenBack.load();
+    const size_t after = live.written(pad).size();
+    early.join();
+    giveBack.join();
+    live.settleCancelled();
+    EXPECT_EQ(padHeldIoCount(), 0) << "the block of the write let go at last is still held";
+    ASSERT_TRUE(stillGivingBack) << "the give-back ended before the late write came: nothing was shown";
+    EXPECT_EQ(late, PAD_E_NOT_FOUND);
+    EXPECT_EQ(after, before) << "a write started on a record being given back";
+}
+
+// A Bluetooth pad whose write neither answers nor lets go when cancelled:
+// once a write has outlived its cancel, the pad is sent nothing more until
+// its record is given back. padClose then waits only for that write, not a
+// whole bound more for each neutral report behind it, and the stop sends it
+// nothing either.
+TEST_F(PadThreadTest, PadWhoseWriteOutlivedItsCancelIsSentNothingMore) {
+    live.timeScale.store(TIME_SCALE);
+    const int bt = live.add(v2BluetoothPad(u"bt", MAC_A), true);
+    live.setListed(bt, true);
+    live.setPlugged(bt, true);
+    init();
+    const int32_t handle = padOpen(1, 0, 0, 0);
+    ASSERT_TRUE(waitUntil(3s, [&] { return connected(handle); })) << "the pad never attached";
+    std::this_thread::sleep_for(600ms);  // the reader's light re-sends are over
+    live.setWrites(bt, WriteMode::NEVER_ANSWERS);
+    live.change(bt, [](LiveDevice& d) { d.cancelSettleMs = 3 * PAD_IO_SETTLE_MS; });
+    const PadVibration v{40, 50};
+    ASSERT_EQ(padSetVibration(handle, &v), 0);
+    ASSERT_TRUE(live.writePending(bt)) << "the writer never wrote to the pad";
+    const size_t stuckAt = live.written(bt).size();
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(padClose(handle), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const size_t afterClose = live.written(bt).size();
+    padTerminate();
+    const size_t afterStop = live.written(bt).size();
+    live.settleCancelled();
+    EXPECT_EQ(padHeldIoCount(), 0) << "the block of the write let go at last is still held";
+    EXPECT_EQ(afterClose, stuckAt) << "padClose wrote behind a write that outlived its cancel";
+    EXPECT_EQ(afterStop, stuckAt) << "the stop wrote behind a write that outlived its cancel";
+    EXPECT_LE(toMs(took), toMs(LiveWorld::scaled(PAD_WRITE_LONGEST_MS) + 300ms))
+        << "padClose took longer than one write";
 }
 
 // A whole-state report built under the pad-table lock is written once the

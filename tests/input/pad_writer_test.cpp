@@ -2,6 +2,7 @@
 // exhaustion, stopping with reports queued, and the V2 vibration-mode bits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "input/pad/pad_library.h"
@@ -141,6 +142,34 @@ TEST_F(PadWriterTest, WriterThreadBodyEndsOnTheStopWake) {
     EXPECT_FALSE(padWriterReady());
     EXPECT_EQ(completions.size(), 1u);
     padWriterSetUp();
+}
+
+// A writer terminated inside a write never clears its mark. The next
+// engine's writer starts without it: a direct write to that pad (which first
+// waits for the writer to leave it) must not wait out a whole write bound.
+TEST_F(PadWriterTest, ANewWriterSetUpForgetsTheWriteOfOneThatNeverEnded) {
+    addDevice(1, V1, 32);
+    attach(0, 1, 1);
+    std::atomic<bool> inWrite{false};
+    std::atomic<bool> letGo{false};
+    hid(1).duringWrite = [&] {
+        inWrite.store(true);
+        while (!letGo.load()) std::this_thread::yield();
+    };
+    Bytes r = report(32, {});
+    ASSERT_EQ(padQueueReport(1, r.data(), 32, nullptr), 0);
+    void* copy = allocs.last;  // the queue's copy, lost with a terminated writer
+    std::thread lost([] { padWriterStep(); });  // stands for the terminated writer
+    while (!inWrite.load()) std::this_thread::yield();
+    padWriterTearDown();
+    padWriterSetUp();  // the next padInit's writer
+    const bool idle = padWaitWriterIdle(1);  // a whole write bound when it is not
+    letGo.store(true);
+    lost.join();
+    hid(1).duringWrite = nullptr;  // the stop's neutral report goes out as usual
+    padFree(copy);
+    padWriterSetUp();  // the lost step handed its node back into the new pool
+    EXPECT_TRUE(idle) << "the new writer still counts the lost write as its own";
 }
 
 struct ModeCase {
