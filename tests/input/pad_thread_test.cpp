@@ -346,7 +346,9 @@ TEST_F(PadThreadTest, PadWhoseWriteOutlivedItsCancelIsSentNothingMore) {
     ASSERT_EQ(padClose(handle), 0);
     const auto took = std::chrono::steady_clock::now() - start;
     const size_t afterClose = live.written(bt).size();
+    const auto stopStart = std::chrono::steady_clock::now();
     padTerminate();
+    const auto stopTook = std::chrono::steady_clock::now() - stopStart;
     const size_t afterStop = live.written(bt).size();
     live.settleCancelled();
     EXPECT_EQ(padHeldIoCount(), 0) << "the block of the write let go at last is still held";
@@ -354,6 +356,8 @@ TEST_F(PadThreadTest, PadWhoseWriteOutlivedItsCancelIsSentNothingMore) {
     EXPECT_EQ(afterStop, stuckAt) << "the stop wrote behind a write that outlived its cancel";
     EXPECT_LE(toMs(took), toMs(LiveWorld::scaled(PAD_WRITE_LONGEST_MS) + 300ms))
         << "padClose took longer than one write";
+    EXPECT_LE(toMs(stopTook), toMs(LiveWorld::scaled(PAD_ENGINE_STOP_LONGEST_MS)))
+        << "the stop took longer than its stated bound";
 }
 
 // A whole-state report built under the pad-table lock is written once the
