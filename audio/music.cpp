@@ -173,6 +173,9 @@ void MusicPlayer::mix(int32_t (*frames)[2], bool fadeLoop, bool pauseMuted, uint
             // starts at the first, so that the last line runs out.
             if (!atEnd_) subtitles_.reset(false, now);
             if (loop_ && !rewound) {
+                // An ended one-shot may have been made a loop (an empty name
+                // with the loop flag): from here on each pass's end renews the hold.
+                atEnd_ = false;
                 stream_->rewind();
                 rewound = true;
                 continue;

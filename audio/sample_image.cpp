@@ -23,6 +23,9 @@ bool findSampleData(const uint8_t* image, int32_t& rate, int32_t& bits, SampleDa
             rate = int32_t(readU32(image + body + 4));
             bits = int32_t(image[body + 14]) | int32_t(image[body + 15]) << 8;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
+            // Any other depth is refused rather than read as unsigned bytes:
+            // 24 or 32 bits would play as noise of the wrong length, and 0
+            // would divide the count by zero.
             if (bits != 8 && bits != 16) return false;
             const uint64_t bytes = std::min(size, riffEnd - body);
             const uint64_t count = std::min<uint64_t>(bytes * 8 / uint64_t(bits), MAX_SAMPLE_COUNT);

@@ -45,6 +45,9 @@ void uploadTexturePages(HostContext& c, const uint8_t* const* pages, int32_t cou
 }
 
 // Pages 8000..8999 come from the first game's folder, others from nextGame's.
+// The first game's path is built directly instead of pointing nextGame there
+// and back at the running game, so a game switch a module asked for before
+// the load is not cancelled by it ("LEGAL_" pictures likewise).
 static bool pagePath(HostContext& c, int32_t page, const char* rel, char (&out)[GAME_PATH_SIZE]) {
     if (page >= FIRST_GAME_PAGE_MIN && page <= FIRST_GAME_PAGE_MAX) return buildGamePathFor(0, rel, out, sizeof out);
     if (!c.makeGamePath) return false;

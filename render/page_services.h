@@ -11,7 +11,8 @@ namespace vesk {
 
 // Page i into layer i + 1 of slots 1 and 2, converted to RGBA. The
 // conversion does not use the scratch buffer, so pages and palettes a module
-// keeps there stay intact. Any bitsPerTexel but 8 and 16 uploads nothing.
+// keeps there stay intact. Any bitsPerTexel but 8 and 16 converts nothing:
+// each layer gets the scratch buffer as it is (pages already laid out as RGBA).
 void uploadTexturePages(HostContext& c, const uint8_t* const* pages, int32_t count, const uint8_t* palette,
                         int32_t bitsPerTexel, PagePaletteFn pagePalette);
 // List positions 0..min(count, 383) - 1 into layers 1.. of the page slot (or of

@@ -30,6 +30,9 @@ void noOp() {}
 
 void shutdownRendererService() {
     if (glReady) {
+        // The textures go first, through the slot service, which also clears
+        // their names and the bindings the render state keeps; the programs,
+        // framebuffer and samplers then go together. GL needs no order here.
         for (int32_t slot = 0; slot < TEXTURE_SLOT_COUNT; ++slot) deleteTextureSlot(slot);
         deleteRenderObjects();
     }
@@ -101,6 +104,10 @@ bool initRenderer(HWND window, const char*& error) {
 bool startRenderer(const char*& error) {
     if (!initRenderer(static_cast<HWND>(mainWindowHandle()), error)) return false;
     writeMatrixServices(hostContext);
+    // The texture-slot services go in here with the page services, not before
+    // the window is touched: nothing calls them earlier (modules load after
+    // start-up), and a failed start leaves them null rather than pointing at
+    // services that would call into a GL table never filled.
     publishTextureServices(hostContext);
     createStartupTextures(hostContext);
     resetUniformPointers();

@@ -2,6 +2,7 @@
 // and subtitle texts as files.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

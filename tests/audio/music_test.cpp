@@ -371,6 +371,25 @@ TEST_F(MusicTest, AnEndedOneShotWithNothingToResumeLetsItsLastLineRunOut) {
     EXPECT_TRUE(music().streamOpen()) << "the ended track stays open";
 }
 
+// An empty name with the loop flag turns an ended one-shot into a loop: every
+// later end of a pass starts the hold again, so its line stays while it loops.
+TEST_F(MusicTest, AnEndedOneShotLoopedByAnEmptyNameRenewsTheHoldAtEachPass) {
+    files.tracks["B"] = constant(10 * MIX_FRAMES + 100, 50);  // a pass: 11 buffers, 22 ticks
+    files.text("B", "[0]Last\n");
+    music().play("B", 0);
+    mixN(12);  // the end: the hold starts
+    ASSERT_STREQ("Last", line());
+    music().play("", 1);
+    const uint32_t end = tick;
+    bool sound = false;
+    while (tick <= end + 3 * SUBTITLE_HOLD_TICKS) {
+        ASSERT_STREQ("Last", line()) << "tick " << tick - end << " after the end";
+        for (int16_t s : mix()) sound |= s != 0;
+    }
+    EXPECT_TRUE(sound) << "the track plays again";
+    EXPECT_EQ(1, files.tracks["B"].opens) << "rewound, not opened again";
+}
+
 TEST_F(MusicTest, AFoundTrackThatDoesNotOpenLoadsNoSubtitles) {
     // A file that does not open stops there; one that opens but is no stream
     // still brings its text.

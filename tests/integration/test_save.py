@@ -1,10 +1,9 @@
-"""The save file seen from outside: where it appears, what the patch pass and
+"""The save file seen from outside: where it appears (also in the folder of a
+store account, which the store's stand-in names), what the patch pass and
 the save services write into it, and that a file the program cannot read or
 replace survives a run byte for byte. The expected contents come from an
-independent model of the format (tests/host/save_oracle.py).
-
-Folders per Steam or Epic account need the store stand-ins and are not
-covered here; the folder choice itself is unit-tested."""
+independent model of the format (tests/host/save_oracle.py); the folder
+choice for each store is unit-tested."""
 import os
 import resource
 import signal

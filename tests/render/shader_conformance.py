@@ -12,7 +12,8 @@ exits non-zero on any difference.
     shader_conformance.py RUNNER.EXE [--launcher VESK_LAUNCH.EXE] [--only LABEL,...] [--keep DIR]
 
 Under Wine the runner starts as CTest starts the other test programs
-(tests/under-wine), through the test launcher named by --launcher.
+(tests/under-wine), through the test launcher named by --launcher; without
+one, through plain `wine`.
 """
 import itertools
 import math
@@ -441,15 +442,20 @@ def reach_out(uv, i, axes=(0, 1)):
     return uv
 
 
-def place_contacts(u, pos, n, far=False):
+def place_contacts(u, pos, n, far=False, near=False):
     """Six contacts of random strength, 20 to 120 away and mostly in front of the surface; with
-    far, the first one strong and more than 200 in front, where its weight stops growing."""
+    far, the first one strong and more than 200 in front, where its weight stops growing; with
+    near, the first one strong and 15 to 25 in front, whose share (1.4 to 4) alone takes away all
+    the contact light."""
     for i in range(16):
         c = pos + normalize(n + rng.normal(size=3) * 0.8) * rng.uniform(20, 120)
         u.contacts[i] = np.append(c, rng.uniform(0, 3000) if i < 6 else 0.0)
     if far:
         u.contacts[0] = np.append(pos + normalize(n + rng.normal(size=3) * 0.2) * rng.uniform(250, 400),
                                   rng.uniform(20000, 40000))
+    if near:
+        u.contacts[0] = np.append(pos + normalize(n + rng.normal(size=3) * 0.2) * rng.uniform(15, 25),
+                                  rng.uniform(8000, 12000))
 
 
 # ---------------------------------------------------------------- vertex sources
@@ -1156,7 +1162,7 @@ def static_fragment_cases(label):
             n = normalize(-pos)  # facing the eye
         place_lights(u, pos, n)
         place_shadow(u, i, pos)
-        place_contacts(u, pos, n, far=i % 4 == 2)
+        place_contacts(u, pos, n, far=i % 4 == 2, near=i % 4 == 0)
         # Light 0 straight above, at a slant or level: the penumbra's range (the partly shadowed
         # cases mostly straight above); in the odd cases from that direction (w = 0), in the
         # others a point light 300 away in it.
@@ -1318,19 +1324,20 @@ def fragment_job(label):
 
 
 # Positions run into the thousands (up to about 40,000, where a float's step is 0.004), and a
-# relative bound there would pass a sway of a few units: they are held to an absolute one.
+# relative bound there would pass a sway of a few units: their bound is capped at an absolute
+# one. Small positions (the screen corners of V37 and V38, in [-1, 1]) keep the relative one.
 POSITION_OUTPUTS = ("gl_Position", "vPos", "vWorldPos")
 POSITION_TOLERANCE = 0.05
 
 
 def close(got, want, tolerance, positions=None):
-    """positions: a mask of the values held to POSITION_TOLERANCE instead."""
+    """positions: a mask of the values whose bound is capped at POSITION_TOLERANCE."""
     if want is DISCARD:
         return all(abs(g + 7) < 1e-6 for g in got)
     want = np.asarray(want, dtype=float)
     bound = tolerance * (1 + np.abs(want))
     if positions is not None:
-        bound = np.where(positions, POSITION_TOLERANCE, bound)
+        bound = np.where(positions, np.minimum(bound, POSITION_TOLERANCE), bound)
     return bool(np.all(np.isfinite(got)) and np.all(np.abs(got - want) <= bound))
 
 
@@ -1351,7 +1358,7 @@ def main():
     runner = args[0]
     only = None
     keep = None
-    launcher = []
+    launcher = ["wine"]  # run by hand: plain Wine
     if "--launcher" in args:
         under_wine = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "under-wine")
         launcher = [under_wine, args[args.index("--launcher") + 1]]

@@ -37,6 +37,14 @@ struct GlFixture : ::testing::Test {
     }
     void TearDown() override { links.link(nullptr); }
     std::vector<std::string>& calls = fake.calls;
+    // The last call recorded; a failure (not a read past the end) when there is none.
+    std::string lastCall() const {
+        if (calls.empty()) {
+            ADD_FAILURE() << "no GL call was recorded";
+            return {};
+        }
+        return calls.back();
+    }
 };
 
 using TextureSlots = GlFixture;
@@ -59,11 +67,12 @@ TEST_F(TextureSlots, CreatingTheBc7PageSlotDefinesSixCompressedLevelsOnUnit0) {
 
 TEST_F(TextureSlots, VolumeAndWindowSizedSlots) {
     createTextureSlot(14);
+    ASSERT_GT(calls.size(), 2u);
     EXPECT_EQ("bindTexture 0x806F 100", calls[2]);
-    EXPECT_EQ("texImage3D 0x806F 0 0x8229 128x128x128 0 0x1903 0x1401 null", calls.back());
+    EXPECT_EQ("texImage3D 0x806F 0 0x8229 128x128x128 0 0x1903 0x1401 null", lastCall());
     calls.clear();
     createTextureSlot(16);  // takes the render size of the moment
-    EXPECT_EQ("texImage3D 0x8C1A 0 0x8C43 1600x900x1 0 0x1908 0x1401 null", calls.back());
+    EXPECT_EQ("texImage3D 0x8C1A 0 0x8C43 1600x900x1 0 0x1908 0x1401 null", lastCall());
 }
 
 TEST_F(TextureSlots, RecreatingDeletesTheOldTextureAndDeletingForgetsItsBindings) {
@@ -103,7 +112,7 @@ TEST_F(TextureSlots, UploadsUseTheTableSizeAtTheLevelAndForgetUnit0) {
     EXPECT_EQ(APPLIED_UNKNOWN, appliedSlots[0]);
     calls.clear();
     uploadTextureLayer(5, 28, 0, data);
-    EXPECT_EQ("texSubImage3D 0x8C1A 0 0,0,28 256x256x1 0x80E1 0x8367", calls.back());
+    EXPECT_EQ("texSubImage3D 0x8C1A 0 0,0,28 256x256x1 0x80E1 0x8367", lastCall());
     calls.clear();
     uploadTextureLayer(16, 0, 0, data);  // no table size: nothing
     EXPECT_TRUE(calls.empty());
