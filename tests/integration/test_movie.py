@@ -192,6 +192,47 @@ def window_point(c, r):
     return 2 * (16 * c + 8), H - 1 - 2 * (16 * r + 8)
 
 
+SLOW_TICKS = 6  # ticks a second of the slow-motion clock that -dev allows
+SLOW_FRAMES = 6
+
+
+class ClassicMovieSound(unittest.TestCase):
+    def test_sound_keeps_flowing_while_the_movie_waits_for_its_frames(self):
+        # The device reports each buffer done through the window's messages,
+        # which must be answered while updateMovie waits for the next frame.
+        # At 30 ticks a second a classic frame lasts at most 2 ticks, one
+        # sound buffer (1/15 s): a wait that leaves the reports unanswered is
+        # caught up by the pump between frames, and the device ran dry only
+        # now and then (0 to 3 gaps a run, measured). On the slow clock each
+        # frame of 8 sectors (2 ticks) waits 1/3 s, longer than both buffers
+        # queued (2/15 s), so such a wait runs the device dry at every frame
+        # (6 gaps of about 200 ms), while a loaded machine's stalls stay rare.
+        with Collection(windowed=True, scenario="classic_movie",
+                        env={"VESK_MOVIE": "FMV\\INTRO.STR", "VESK_TICK_RATE": str(SLOW_TICKS)}) as c:
+            folder = c.root / "1" / "FMV" / "OG"
+            folder.mkdir(parents=True)
+            frames = [(version, q, 8, data) for version, q, _, data in map(classic_frame, range(SLOW_FRAMES))]
+            str_fixture.write_movie(folder / "INTRO.FMV", frames, CLASSIC_W, CLASSIC_H, random.Random(4107),
+                                    audio_every=4)
+            add_warm_movie(c)
+            (c.root / "1" / "TRACKS").mkdir()
+            (c.root / "1" / "TRACKS" / "INTRO.OGG").write_bytes(encode(c.root, "track", 3).read_bytes())
+            r = c.run("-dev", "-width", str(W), "-height", str(H))
+            captured = read_capture(c)
+        self.assertEqual(0, r.returncode, r.stderr)
+        self.assertEqual(["warm FMV\\WARM.STR=1 update=1"], r.lines("warm"))
+        updates = r.lines("update")
+        self.assertEqual(["update 1"] * (len(updates) - 1) + ["update 0"], updates)
+        self.assertLessEqual(len(updates) - 1, SLOW_FRAMES)
+        played_ms = int(r.lines("played ms")[0].split()[2])
+        self.assertGreaterEqual(played_ms, 2 * SLOW_FRAMES * 1000 // SLOW_TICKS - 50, "played on the slow clock")
+        found = gaps(captured)
+        print(f"{len(found)} gaps in {len(captured) / RATE:.2f} s of capture: {found[:10]}")
+        assert_no_recurring_underruns(self, found)
+        # The track plays from the open to the close: about the 2.3 s of pictures.
+        self.assertGreater(len(without_dropouts(captured)), RATE * 3 // 2)
+
+
 class ClassicMovie(unittest.TestCase):
     """One run of the classic scenario, looked at from three sides."""
 
@@ -261,15 +302,6 @@ class ClassicMovie(unittest.TestCase):
         print(f"{len(seen)} of {CLASSIC_FRAMES} classic frames shown and matched")
         # The expectation's own footing: a DC-only block decodes exactly.
         self.assertEqual([decoded(dc_for(v)) for v in (0, 30, 128, 229, 255)], [0, 30, 128, 229, 255])
-
-    def test_sound_keeps_flowing_while_the_movie_plays(self):
-        # The device reports each buffer done through the window's messages,
-        # which must be answered while updateMovie waits for the next frame.
-        found = gaps(self.captured)
-        print(f"{len(found)} gaps in {len(self.captured) / RATE:.2f} s of capture: {found[:10]}")
-        self.assertEqual(["warm FMV\\WARM.STR=1 update=1"], self.result.lines("warm"))
-        self.assertGreater(len(self.heard), RATE // 2)
-        assert_no_recurring_underruns(self, found)
 
     def test_sound_track_plays_from_its_start_until_the_movie_closes(self):
         # INTRO.OGG, started by openMovie as a one-shot: at full gain after

@@ -104,6 +104,7 @@
 #define SLOT_DECODE_UTF8 91
 #define FLAGS_WORD 0x854 /* settings block at 0x850, flags word at its offset 4 */
 #define FLAG_HD_MODE 1u
+#define FIELD_DEV_TICK_RATE 0x828 /* ticks a second while devMode (-dev) is set */
 #define RECORD_SIZE 0xBA0
 #define FIELD_LANGUAGE 0x850
 #define FIELD_WINDOW_RECT 0x864
@@ -1418,6 +1419,13 @@ __attribute__((unused)) static void playMovie(uint8_t* ctx, int classic) {
         logLine("movie textures %d", slot(ctx, SLOT_UPLOAD_TEXTURE_LAYER) != NULL);
     }
     logLine("open short=%d missing=%d", openMovie("FMV\\ABC"), openMovie("FMV\\NOSUCH.FMV"));
+    /* VESK_TICK_RATE: the game clock's rate under -dev, set as the host's
+     * slow-motion key sets it, with the count restarted at the new rate. */
+    const char* rate = getenv("VESK_TICK_RATE");
+    if (rate) {
+        putI32(ctx, FIELD_DEV_TICK_RATE, atoi(rate));
+        ((IntFn)slot(ctx, SLOT_RESET_TICKS))();
+    }
     /* VESK_WARM_MOVIE: a movie without sound shown for one frame first, as a
      * game's logos come before its intro. A renderer's first draw with the
      * movie program can be slow (a software one compiles it then), and this
