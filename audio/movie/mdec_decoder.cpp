@@ -9,6 +9,11 @@
 
 #include <emmintrin.h>
 
+// gcc at -O2, the Windows build's setting, leaves short loops of fixed count
+// rolled, and the vectors they touch on the stack: unrolled, they stay in
+// registers.
+#define VESK_UNROLL _Pragma("GCC unroll 8")
+
 namespace vesk {
 
 namespace {
@@ -364,27 +369,35 @@ void transformWide(const int32_t* block, int64_t out[64]) {
     const __m128i* in = reinterpret_cast<const __m128i*>(block);
     if (rows <= 1) {
         // Row 0 alone: the column pass leaves every row equal to it.
+        VESK_UNROLL
         for (int32_t l = 0; l < 8; ++l) out[0][l] = _mm_set1_epi32(block[l]);
         idctPass(out[0]);
+        VESK_UNROLL
         for (int32_t c = 0; c < 8; ++c) out[1][c] = out[0][c];
         return;
     }
     // The column pass, on columns 0..3 and 4..7; rows past the last
     // non-zero one are zero, and the pass's terms they feed fold away.
     __m128i columns[2][8];
+    VESK_UNROLL
     for (int32_t h = 0; h < 2; ++h) {
         __m128i* x = columns[h];
         if (rows <= 4) {
+            VESK_UNROLL
             for (int32_t k = 0; k < 4; ++k) x[k] = _mm_load_si128(in + 2 * k + h);
+            VESK_UNROLL
             for (int32_t k = 4; k < 8; ++k) x[k] = _mm_setzero_si128();
         } else {
+            VESK_UNROLL
             for (int32_t k = 0; k < 8; ++k) x[k] = _mm_load_si128(in + 2 * k + h);
         }
         idctPass(x);
     }
     // columns[h][r] holds row r's elements 4h..4h+3; the row pass wants
     // element l of rows 4g..4g+3 in out[g][l].
+    VESK_UNROLL
     for (int32_t g = 0; g < 2; ++g) {
+        VESK_UNROLL
         for (int32_t h = 0; h < 2; ++h) {
             __m128i a = columns[h][4 * g], b = columns[h][4 * g + 1], c = columns[h][4 * g + 2], d = columns[h][4 * g + 3];
             transpose4(a, b, c, d);
@@ -402,8 +415,10 @@ void transformWide(const int32_t* block, int64_t out[64]) {
 [[gnu::always_inline]] inline void storeSamples(__m128i out[2][8], uint8_t* samples) {
     const __m128i low = _mm_set1_epi32(1023), half = _mm_set1_epi32(512), zero = _mm_set1_epi32(128);
     __m128i s[8];
+    VESK_UNROLL
     for (int32_t c = 0; c < 8; ++c) {
         __m128i words[2];
+        VESK_UNROLL
         for (int32_t g = 0; g < 2; ++g) {
             const __m128i v = out[g][c];
             const __m128i rounded = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(v, low), half), 10);
@@ -424,6 +439,7 @@ void transformWide(const int32_t* block, int64_t out[64]) {
                             _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
                             _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
     __m128i* dst = reinterpret_cast<__m128i*>(samples);
+    VESK_UNROLL
     for (int32_t r = 0; r < 8; r += 2) _mm_store_si128(dst + r / 2, _mm_packus_epi16(row[r], row[r + 1]));
 }
 
@@ -459,11 +475,14 @@ inline void blockSamples(const int32_t* block, bool dcOnly, int32_t rows, uint64
 }
 
 void writeMacroblock(const uint8_t samples[6][64], int32_t column, int32_t row, const MoviePlanes& planes) {
+    VESK_UNROLL
     for (int32_t k = 0; k < 4; ++k) {
         uint8_t* out = planes.luma + (row * 16 + (k >> 1) * 8) * MOVIE_PLANE_WIDTH + column * 16 + (k & 1) * 8;
+        VESK_UNROLL
         for (int32_t j = 0; j < 8; ++j) std::memcpy(out + j * MOVIE_PLANE_WIDTH, samples[2 + k] + j * 8, 8);
     }
     // Cb, Cr pairs.
+    VESK_UNROLL
     for (int32_t j = 0; j < 8; ++j) {
         const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[0] + j * 8));
         const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples[1] + j * 8));
@@ -571,6 +590,7 @@ void decodeMacroblocks(StreamBits reader, size_t sizeBits, int32_t version, int3
             for (int32_t k = 0; k < 6; ++k) {
                 // Two stores a step: gcc makes a plain clearing loop or
                 // memset a string store, slow to start for so few bytes.
+                VESK_UNROLL
                 for (int32_t i = 0; i < 16; i += 2) {
                     _mm_store_si128(reinterpret_cast<__m128i*>(block) + i, _mm_setzero_si128());
                     _mm_store_si128(reinterpret_cast<__m128i*>(block) + i + 1, _mm_setzero_si128());
@@ -624,7 +644,12 @@ void decodeMdecFrame(const uint8_t* data, size_t size, int32_t version, int32_t 
     // An odd last byte is not data; words past the buffer are cut off.
     const size_t words = std::min(size, buffer.capacity - MDEC_STREAM_PADDING) / 2;
     uint8_t* stream = buffer.bytes;
-    for (size_t i = 0; i < words; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= words; i += 8) {  // eight words a step; gcc at -O2 swaps byte by byte
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(stream + 2 * i), _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8)));
+    }
+    for (; i < words; ++i) {
         stream[2 * i] = data[2 * i + 1];
         stream[2 * i + 1] = data[2 * i];
     }

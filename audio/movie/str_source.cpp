@@ -12,34 +12,45 @@ namespace vesk {
 namespace {
 
 constexpr long SECTOR_HEAD_BYTES = 24;
-constexpr long CHUNK_HEADER_BYTES = 32;
-constexpr long SECTOR_TAIL_BYTES = STR_SECTOR_BYTES - SECTOR_HEAD_BYTES - CHUNK_HEADER_BYTES - STR_SECTOR_PAYLOAD;
+constexpr long HEADER_END = SECTOR_HEAD_BYTES + 32;  // the chunk header follows the head
+constexpr long PAYLOAD_END = HEADER_END + STR_SECTOR_PAYLOAD;
 
-// Skips stay inside the data, so a frame cut off by the end is not returned
-// even when its payload is only skipped.
-bool skipBytes(StrMovie* m, long n) {
-    if (n > m->size - m->pos) return false;
-    if (m->file && std::fseek(m->file, n, SEEK_CUR) != 0) return false;
-    m->pos += n;
-    return true;
-}
-
-bool readBytes(StrMovie* m, void* out, long n) {
-    if (n > m->size - m->pos) return false;
-    if (m->file) {
-        if (std::fread(out, 1, size_t(n), m->file) != size_t(n)) return false;
-    } else {
-        std::memcpy(out, m->memory + m->pos, size_t(n));
+// Refills the window from the read position. A seek only when the file is
+// not already there (after a rewind that left the window, or a failure).
+bool fillWindow(StrMovie* m) {
+    m->windowStart = m->pos;
+    m->windowBytes = 0;
+    if (m->filePos != m->pos) {
+        if (std::fseek(m->file, m->pos, SEEK_SET) != 0) {
+            m->filePos = -1;
+            return false;
+        }
+        m->filePos = m->pos;
     }
-    m->pos += n;
+    const size_t want = size_t(std::min<long>(long(sizeof m->window), m->size - m->pos));
+    m->windowBytes = long(std::fread(m->window, 1, want, m->file));
+    m->filePos += m->windowBytes;
     return true;
 }
 
-bool rewindMovie(StrMovie* m) {
-    if (m->file && std::fseek(m->file, 0, SEEK_SET) != 0) return false;
-    m->pos = 0;
-    return true;
+// The next sector's bytes from the read position: a pointer into the memory
+// image or the file's window, and how many there are, a whole sector's or
+// fewer at the end of the data (or after a short read).
+long sectorAt(StrMovie* m, const uint8_t** at) {
+    const long want = std::min<long>(STR_SECTOR_BYTES, m->size - m->pos);
+    if (want <= 0) return 0;
+    if (!m->file) {
+        *at = m->memory + m->pos;
+        return want;
+    }
+    if (m->pos < m->windowStart || m->pos + want > m->windowStart + m->windowBytes) {
+        if (!fillWindow(m)) return 0;
+    }
+    *at = m->window + (m->pos - m->windowStart);
+    return std::min(want, m->windowStart + m->windowBytes - m->pos);
 }
+
+void rewindMovie(StrMovie* m) { m->pos = 0; }  // the window stays: it may hold the start
 
 uint16_t u16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32At(const uint8_t* p) { return uint32_t(u16At(p)) | uint32_t(u16At(p + 2)) << 16; }
@@ -56,6 +67,8 @@ void startMovie(StrMovie* m) {
 bool strOpenFile(StrMovie* movie, const char* path) {
     FILE* file = std::fopen(path, "rb");
     if (!file) return false;
+    // The window is the buffer: each read goes straight to the system.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
@@ -66,6 +79,8 @@ bool strOpenFile(StrMovie* movie, const char* path) {
     movie->memory = nullptr;
     movie->size = size;
     movie->pos = 0;
+    movie->windowStart = movie->windowBytes = 0;
+    movie->filePos = 0;
     startMovie(movie);
     return true;
 }
@@ -87,6 +102,7 @@ void strClose(StrMovie* movie) {
     movie->file = nullptr;
     movie->memory = nullptr;
     movie->size = movie->pos = 0;
+    movie->windowStart = movie->windowBytes = movie->filePos = 0;
 }
 
 namespace {
@@ -102,10 +118,20 @@ bool readFrame(StrMovie* movie, bool copy, bool lastDueOnly, bool* kept) {
     if (copy) movie->frameBytes = 0;
     bool decided = !lastDueOnly || !copy;
     for (;;) {
-        uint8_t header[CHUNK_HEADER_BYTES];
-        if (!skipBytes(movie, SECTOR_HEAD_BYTES) || !readBytes(movie, header, CHUNK_HEADER_BYTES)) return false;
+        // A sector cut off by the end of the data fails where reading its
+        // head, chunk header, payload and tail in turn would, its read
+        // position past the parts that were whole.
+        const uint8_t* sector = nullptr;
+        const long bytes = sectorAt(movie, &sector);
+        if (bytes < HEADER_END) {
+            if (bytes >= SECTOR_HEAD_BYTES) movie->pos += SECTOR_HEAD_BYTES;
+            return false;
+        }
+        const uint8_t* header = sector + SECTOR_HEAD_BYTES;
+        const bool whole = bytes == STR_SECTOR_BYTES;
         if (u32At(header) != STR_CHUNK_MAGIC) {
-            if (!skipBytes(movie, STR_SECTOR_PAYLOAD + SECTOR_TAIL_BYTES)) return false;
+            movie->pos += whole ? STR_SECTOR_BYTES : HEADER_END;
+            if (!whole) return false;
             continue;
         }
         uint16_t chunk = u16At(header + 4), count = u16At(header + 6);
@@ -124,13 +150,18 @@ bool readFrame(StrMovie* movie, bool copy, bool lastDueOnly, bool* kept) {
         }
         // A frame longer than the buffer keeps its first STR_FRAME_SECTORS payloads.
         bool fits = movie->frameFill <= int32_t(sizeof movie->frameBuffer) - STR_SECTOR_PAYLOAD;
-        if (copy && fits) {
-            if (!readBytes(movie, movie->frameBuffer + movie->frameFill, STR_SECTOR_PAYLOAD) ||
-                !skipBytes(movie, SECTOR_TAIL_BYTES))
+        if (copy && fits && bytes >= PAYLOAD_END) {
+            std::memcpy(movie->frameBuffer + movie->frameFill, sector + HEADER_END, STR_SECTOR_PAYLOAD);
+            if (!whole) {
+                movie->pos += PAYLOAD_END;
                 return false;
-        } else if (!skipBytes(movie, STR_SECTOR_PAYLOAD + SECTOR_TAIL_BYTES)) {
+            }
+        }
+        if (!whole) {
+            movie->pos += HEADER_END;
             return false;
         }
+        movie->pos += STR_SECTOR_BYTES;
         if (movie->frameFill <= INT32_MAX - STR_SECTOR_PAYLOAD) movie->frameFill += STR_SECTOR_PAYLOAD;
         if (chunk + 1 == count) {
             int32_t sectors = movie->frameFill / STR_SECTOR_PAYLOAD;

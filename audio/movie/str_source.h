@@ -30,12 +30,18 @@ constexpr int32_t STR_SECTOR_PAYLOAD = 2016;
 constexpr int32_t STR_FRAME_SECTORS = 16;
 constexpr uint32_t STR_CHUNK_MAGIC = 0x80010160;
 constexpr int32_t STR_FRAME_HEADER_BYTES = 8;
+// Sectors a file is read by at a time: a whole frame's worth, so a frame
+// costs about one read and no seek.
+constexpr int32_t STR_READ_SECTORS = 16;
 
 struct StrMovie {
     FILE* file;               // open file, or null
     const uint8_t* memory;    // open memory image, or null
     long size;                // bytes of the file or image
     long pos;                 // read position in it
+    long windowStart;         // file: offset of window[0]
+    long windowBytes;         // file: bytes held in window
+    long filePos;             // file: where the next fread starts; -1 when not known
     uint16_t width, height;   // of the current frame
     uint16_t quantScale;
     uint16_t version;
@@ -46,6 +52,9 @@ struct StrMovie {
     uint8_t frameBuffer[STR_FRAME_SECTORS * STR_SECTOR_PAYLOAD];
     // The MDEC decoder's working copy of the frame, sized for the largest.
     uint8_t mdecStream[STR_FRAME_SECTORS * STR_SECTOR_PAYLOAD + MDEC_STREAM_PADDING];
+    // The file's bytes from windowStart, read whole sectors at a time with
+    // the C library's own buffer off.
+    uint8_t window[STR_READ_SECTORS * STR_SECTOR_BYTES];
 };
 
 // Open, then read the first frame's fields and ticksPerFrame without its data

@@ -87,6 +87,21 @@ for version, qscale in ((2, 1), (3, 63), (2, 6000), (3, 65535)):
     blocks[2] = (0, [(6, 100), (3, 511)])  # the first luma block
     frame = str_fixture.encode_frame(version, [blocks[i:i + 6] for i in range(0, 24, 6)])
     put("mdec_differential_fuzz", f"saturating-v{version}q{qscale}", struct.pack("<BBHHH", version & 1, 0, 32, 32, qscale) + frame)
+# Blocks at the edge of what the decoder's 32-bit sums hold: an escape of
+# level -512 or 511 at position 63 (run 62), coefficient (7,7), crosses it
+# near scale 1,642; some blocks carry a second coefficient or a large DC.
+bound = random.Random(84)
+for version, qscale in ((2, 1622), (2, 1623), (3, 1641), (2, 1642), (3, 1643), (2, 1931), (3, 7727)):
+    blocks = []
+    for k in range(24):
+        events = [(62, (-512, 511)[k % 2])]
+        if k % 3 == 1:
+            run = bound.randrange(20)
+            events = [(run, bound.randrange(-40, 41) or 1), (61 - run, events[0][1])]
+        dc = bound.randrange(-512, 512) if version == 2 else 4 * bound.randrange(-128, 128)
+        blocks.append((dc, events))
+    frame = str_fixture.encode_frame(version, [blocks[i:i + 6] for i in range(0, 24, 6)])
+    put("mdec_differential_fuzz", f"bound-v{version}q{qscale}", struct.pack("<BBHHH", version & 1, 0, 32, 32, qscale) + frame)
 
 with tempfile.TemporaryDirectory() as tmp:
     # Music tracks as the music tests make them: 44.1 kHz, stereo and mono.

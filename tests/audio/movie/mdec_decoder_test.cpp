@@ -148,6 +148,33 @@ TEST(MdecIdct, ShortCutsMatchTheFullTransform) {
     }
 }
 
+TEST(MdecIdct, ExactAtTheBoundOfThe32BitLanes) {
+    // Coefficient (7,7) weighs most in the transform's sums: from about
+    // 84,967,473 on, alone, it takes a 32-bit lane past the i32 range. Blocks
+    // on both sides of that point, and past it by far, against the plain
+    // transform; the DC and a second coefficient move the sums' roundings.
+    const int32_t magnitudes[] = {84'000'000, 84'000'001, 84'960'000, 84'967'470, 84'967'473,
+                                  84'967'474, 84'967'480, 85'000'000, 99'999'999, 399'999'999};
+    const std::pair<int, int32_t> companions[] = {{0, 0}, {0, 7}, {0, -1024}, {54, 3}};
+    for (int32_t m : magnitudes) {
+        for (int32_t sign : {1, -1}) {
+            for (auto [n, v] : companions) {
+                int32_t fast[64] = {};
+                int64_t full[64] = {};
+                fast[63] = sign * m;
+                full[63] = sign * m;
+                fast[n] += v;
+                full[n] += v;
+                inverseDct8x8(fast, n == 54 ? 0xC0 : 0x80);
+                plain_mdec::transform(full);
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(fast[i], std::clamp<int64_t>(full[i], INT32_MIN, INT32_MAX))
+                        << "(7,7) = " << sign * m << ", " << v << " at " << n << ": element " << i;
+            }
+        }
+    }
+}
+
 // A version-2 block: 10-bit DC, the given AC codes, end of block.
 std::string v2Block(int dc, const std::string& ac = "") {
     std::string bits;

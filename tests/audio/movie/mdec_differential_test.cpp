@@ -173,6 +173,32 @@ TEST(MdecDifferential, FastDecoderMatchesThePlainOne) {
     }
 }
 
+TEST(MdecDifferential, LoneEscapeAtTheLastPositionAroundTheExactBound) {
+    // Run 62 puts an escape at position 63, coefficient (7,7), the one that
+    // weighs most in the transform: level -512 or 511 at scales near 1,642
+    // takes it across the point where 32-bit sums stop holding the
+    // transform (about 84,967,473), and far past it at 1,931 and 7,727. The
+    // first macroblock holds each level with DC 0 (Cr, Cb), 5 and -512 (luma).
+    FrameWriter w{2};
+    for (int32_t dc : {0, 5, -512}) {
+        w.block(dc, escape(62, -512));
+        w.block(dc, escape(62, 511));
+    }
+    w.fill(WIDTH, 16);
+    const std::vector<uint8_t> data = packBits(w.bits);
+    std::vector<int32_t> scales = {1931, 7727};
+    for (int32_t scale = 1620; scale <= 1650; ++scale) scales.push_back(scale);
+    TestPlanes fast(0x5A), plain(0x5A);  // each frame overwrites the same picture
+    for (int32_t scale : scales) {
+        decodeTestFrame(data.data(), data.size(), 2, WIDTH, 16, scale, fast.view());
+        plain_mdec::decodeFrame(data.data(), data.size(), 2, WIDTH, 16, scale, plain.view());
+        for (int row = 0; row < 16; ++row)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(fast.y(x, row), plain.y(x, row)) << "scale " << scale << ": luma (" << x << ", " << row << ")";
+        ASSERT_TRUE(fast.luma == plain.luma && fast.chroma == plain.chroma) << "scale " << scale;
+    }
+}
+
 TEST(MdecDifferential, HighContrastBlockSaturatesSmoothly) {
     // A version-2 frame at scale 1 whose first luma block carries run 6
     // level 100, then run 3 level 511: its coefficients pass what 32-bit

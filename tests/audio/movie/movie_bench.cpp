@@ -2,16 +2,19 @@
 // ffmpeg's (libavcodec, one thread) in one run, and prints frames per second
 // and their ratio, one bench-row line per comparison.
 //
-//   movie_bench [STR file] [Ogg Theora file] [runs] [row suffix]
+//   movie_bench [STR file] [Ogg Theora file] [runs] [row suffix] [dense STR file]
 //
-// A Theora file of "-" leaves its row out; a row suffix ("-gcc") names the
-// rows of another build of the same benchmark.
+// A Theora or dense STR file of "-" leaves its row out; a row suffix ("-gcc")
+// names the rows of another build of the same benchmark.
 //
 // mdec: the frames' data is read into memory first; what is timed is
 // decodeMdecFrame against avcodec_send_packet/receive_frame on the packets
-// of the same frames. theora: the program's source reads its Ogg pages from
-// the file (in the page cache) and copies each picture to the planes; ffmpeg
-// decodes packets demuxed beforehand.
+// of the same frames. str-file, str-file-dense: the whole path from the file
+// (in the page cache) to pictures, on the STR file and on one dense in escape
+// codes: the program's STR reader and MDEC decoder into the planes against
+// ffmpeg's demuxer and decoder from opening the file to its last frame.
+// theora: the program's source reads its Ogg pages from the file and copies
+// each picture to the planes; ffmpeg decodes packets demuxed beforehand.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -166,6 +169,78 @@ bool benchMdec(const char* path, int runs) {
     return true;
 }
 
+// ffmpeg from the file to its frames, one thread: the frames it gave. Its
+// STR demuxer makes its streams as their sectors come (no probing pass
+// here): the decoder is set up at the first video packet, and the sound's
+// packets are dropped, the program not decoding them either.
+int ffmpegFileFrames(const char* path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path, av_find_input_format("psxstr"), nullptr) < 0) return 0;
+    AVCodecContext* context = nullptr;
+    int stream = -1, frames = 0;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) ++frames;
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        const AVStream* s = format->streams[packet->stream_index];
+        if (stream < 0 && s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+            context = avcodec_alloc_context3(codec);
+            avcodec_parameters_to_context(context, s->codecpar);
+            context->thread_count = 1;
+            if (!codec || avcodec_open2(context, codec, nullptr) < 0) break;
+            stream = packet->stream_index;
+        }
+        if (packet->stream_index == stream && avcodec_send_packet(context, packet) == 0) drain();
+        av_packet_unref(packet);
+    }
+    if (stream >= 0) {
+        avcodec_send_packet(context, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return frames;
+}
+
+bool benchStrFile(const char* name, const char* path, int runs) {
+    auto movie = std::make_unique<StrMovie>();  // the program's is static
+    const MoviePlanes planes = stagingMoviePlanes();
+    const int repeats = 5;  // passes over the movie per timed run
+    std::vector<double> ours, theirs;
+    int frames = 0, ffmpegFrames = 0;
+    for (int run = 0; run < runs; ++run) {
+        double mine = 0, other = 0;
+        for (int r = 0; r < repeats; ++r) {
+            mine += secondsOf([&] {
+                *movie = {};
+                frames = 0;
+                if (!strOpenFile(movie.get(), path)) return;
+                while (readStrFrame(movie.get(), true)) frames += strDecodeFrame(movie.get(), planes);
+                strClose(movie.get());
+            });
+            other += secondsOf([&] { ffmpegFrames = ffmpegFileFrames(path); });
+        }
+        ours.push_back(mine);
+        theirs.push_back(other);
+    }
+    if (frames == 0 || frames != ffmpegFrames) {
+        std::fprintf(stderr, "%s: ffmpeg decoded %d frames, the program %d\n", path, ffmpegFrames, frames);
+        return false;
+    }
+    const double n = double(frames) * repeats;
+    char context[160];
+    std::snprintf(context, sizeof context, "%d frames of %dx%d x %d passes, median of runs", frames, movie->width,
+                  movie->height, repeats);
+    row(name, "STR file to pictures per second, program / ffmpeg", runs, n / median(ours), n / median(theirs),
+        context);
+    return true;
+}
+
 bool benchTheora(const char* path, int runs) {
     FfmpegMovie reference(path, nullptr);
     if (reference.packets.empty()) {
@@ -208,8 +283,11 @@ int main(int argc, char** argv) {
     const char* ogv = argc > 2 ? argv[2] : MOVIE_BENCH_OGV;
     int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     if (argc > 4) rowSuffix = argv[4];
+    const char* dense = argc > 5 ? argv[5] : MOVIE_BENCH_DENSE_STR;
     av_log_set_level(AV_LOG_FATAL);
     bool ok = benchMdec(str, runs);
+    ok = benchStrFile("str-file", str, runs) && ok;
+    if (std::string(dense) != "-") ok = benchStrFile("str-file-dense", dense, runs) && ok;
     if (std::string(ogv) != "-") ok = benchTheora(ogv, runs) && ok;
     return ok ? 0 : 1;
 }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "audio/movie/str_source.h"
+#include "str_plain_reader.h"
 
 using namespace vesk;
 
@@ -152,6 +158,92 @@ TEST(StrReader, OverlongFrameKeepsItsFirstSixteenSectors) {
     EXPECT_EQ(m.movie->frameFill, 20 * STR_SECTOR_PAYLOAD);
     EXPECT_EQ(m.movie->frameBytes, int32_t(sizeof m.movie->frameBuffer));
     EXPECT_EQ(m.stored(15), 16);
+}
+
+// A random run of sectors: frames of 1 to 20 sectors, some with a sector
+// lost or two swapped, sound sectors between them, and every byte outside
+// the chunk headers random.
+std::vector<uint8_t> randomMovie(std::mt19937& rng) {
+    std::vector<SectorSpec> specs;
+    const size_t sectors = 10 + rng() % 60;
+    while (specs.size() < sectors) {
+        const int count = rng() % 4 == 0 ? 11 + int(rng() % 10) : 1 + int(rng() % 10);
+        std::vector<SectorSpec> f = frame(count, 0, uint16_t(16 * (1 + rng() % 20)));
+        for (SectorSpec& s : f) s.version = uint16_t(2 + rng() % 2), s.quant = uint16_t(rng() % 64);
+        if (rng() % 8 == 0) f.erase(f.begin() + rng() % f.size());
+        if (f.size() > 1 && rng() % 8 == 0) std::swap(f[0], f[1]);
+        for (const SectorSpec& s : f) {
+            if (rng() % 6 == 0) specs.push_back({0, 0, 0, false});
+            specs.push_back(s);
+        }
+    }
+    std::vector<uint8_t> bytes = buildMovie(specs);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (i % STR_SECTOR_BYTES < 24 || i % STR_SECTOR_BYTES >= 56) bytes[i] = uint8_t(rng());
+    return bytes;
+}
+
+TEST(StrReader, FileAndMemoryReadAsThePlainReaderDoes) {
+    // Random movies, whole or cut inside each part of a sector, played by a
+    // random run of reads, with frames due or not, on past their end: the
+    // file (read a window of sectors at a time) and the memory image give
+    // the plain reader's fields, read position and buffer after every step.
+    std::mt19937 rng(4107);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vesk_str_reader_" + std::to_string(::getpid()) + ".str")).string();
+    const size_t cuts[] = {1, 23, 24, 25, 55, 56, 57, 2071, 2072, 2073, 2351};
+    auto fromFile = std::make_unique<StrMovie>(), fromMemory = std::make_unique<StrMovie>();
+    for (int m = 0; m < 150; ++m) {
+        std::vector<uint8_t> bytes = randomMovie(rng);
+        if (m % 4 == 1) bytes.resize(bytes.size() - cuts[rng() % std::size(cuts)]);
+        if (m % 4 == 2) bytes.resize(bytes.size() - rng() % (3 * STR_SECTOR_BYTES));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::memset(fromFile.get(), 0, sizeof(StrMovie));
+        std::memset(fromMemory.get(), 0, sizeof(StrMovie));
+        ASSERT_TRUE(strOpenFile(fromFile.get(), path.c_str()));
+        ASSERT_TRUE(strOpenMemory(fromMemory.get(), bytes.data(), bytes.size()));
+        plain_str::Reader plain{bytes};
+        plain.readFrame(false);
+        plain.pos = 0;
+        plain.tickAccumulator = 0;
+        for (int step = 0; step < 60; ++step) {
+            const bool copy = rng() % 3 != 0;
+            const int32_t ticks = int32_t(rng() % 4);
+            const bool next = rng() % 2;
+            int32_t want;
+            if (next) {
+                plain.tickAccumulator += ticks;
+                want = plain.nextFrame(copy);
+            } else {
+                want = plain.readFrame(copy);
+            }
+            for (StrMovie* s : {fromFile.get(), fromMemory.get()}) {
+                const char* which = s == fromFile.get() ? "file" : "memory";
+                int32_t got;
+                if (next) {
+                    s->tickAccumulator += ticks;
+                    got = strNextFrame(s, copy);
+                } else {
+                    got = readStrFrame(s, copy);
+                }
+                const std::string at = std::string(which) + ", movie " + std::to_string(m) + " of " +
+                                       std::to_string(bytes.size()) + " bytes, step " + std::to_string(step);
+                ASSERT_EQ(got, want) << at;
+                ASSERT_EQ(s->pos, plain.pos) << at;
+                ASSERT_EQ(s->width, plain.width) << at;
+                ASSERT_EQ(s->height, plain.height) << at;
+                ASSERT_EQ(s->quantScale, plain.quantScale) << at;
+                ASSERT_EQ(s->version, plain.version) << at;
+                ASSERT_EQ(s->frameFill, plain.frameFill) << at;
+                ASSERT_EQ(s->ticksPerFrame, plain.ticksPerFrame) << at;
+                ASSERT_EQ(s->tickAccumulator, plain.tickAccumulator) << at;
+                ASSERT_EQ(s->frameBytes, plain.frameBytes) << at;
+                ASSERT_EQ(std::memcmp(s->frameBuffer, plain.frameBuffer.data(), plain.frameBuffer.size()), 0) << at;
+            }
+        }
+        strClose(fromFile.get());
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(StrSource, AdvanceCopiesOnlyTheLastFrameDue) {
