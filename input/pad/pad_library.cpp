@@ -108,6 +108,10 @@ void padSetTimerPeriod(uint32_t periodMs) {
 }
 
 int32_t padLockPads() { return lockIfCreated(padTableLock, padTableDepth); }
+void padUnlockPads() { unlockIfHeld(padTableLock, padTableDepth); }
+bool padPadsHeldHere() { return padTableDepth > 0; }
+int32_t padLockDevices() { return lockIfCreated(deviceTableLock, deviceTableDepth); }
+void padUnlockDevices() { unlockIfHeld(deviceTableLock, deviceTableDepth); }
 
 PadTableSection::PadTableSection() : held(padLockPads() == 0) {}
 
@@ -116,11 +120,6 @@ PadTableSection::~PadTableSection() {
     padUnlockPads();
     padFlushDirectWrites();
 }
-
-void padUnlockPads() { unlockIfHeld(padTableLock, padTableDepth); }
-bool padPadsHeldHere() { return padTableDepth > 0; }
-int32_t padLockDevices() { return lockIfCreated(deviceTableLock, deviceTableDepth); }
-void padUnlockDevices() { unlockIfHeld(deviceTableLock, deviceTableDepth); }
 
 bool padIsInitialized() { return padInitialized.load(); }
 
