@@ -9,6 +9,7 @@
 
 #include "input/pad/pad_device_util.h"
 #include "input/pad/pad_library.h"
+#include "input/pad/pad_overlapped.h"
 #include "input/pad/pad_system.h"
 
 namespace vesk {
@@ -31,7 +32,7 @@ constexpr uint8_t MAC_BYTES = 6;
 std::mutex threadTableLock;
 bool threadsRefused = false;
 
-// The leaf lock between writes and the record's handle (see padBeginDeviceIo).
+// The lock between writes and the record's handle (see padBeginDeviceIo).
 std::mutex deviceIoLock;
 std::condition_variable deviceIoIdle;
 // Kept apart from the records, which are zeroed when given back.
@@ -196,17 +197,21 @@ bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io, uint32_t generation) {
     if (deviceId < 1 || deviceId > PAD_DEVICE_COUNT) return false;
     std::lock_guard<std::mutex> guard(deviceIoLock);
     PadDevice& d = padDevices[deviceId - 1];
-    if (!d.path || !d.handle || d.closing || d.writeStuck) return false;
+    if (!d.path || !d.handle || d.closing) return false;
+    if (d.stuckWrite != 0) {
+        if (padHeldIoPending(d.stuckWrite)) return false;
+        d.stuckWrite = 0;  // the device has let go of it
+    }
     if (generation != PAD_ANY_GENERATION && generation != deviceGenerations[deviceId - 1]) return false;
     ++d.ioUsers;
     io = PadDeviceIo{deviceId, d.handle, d.vendorId, d.productId};
     return true;
 }
 
-void padEndDeviceIo(const PadDeviceIo& io, bool writeOutlived) {
+void padEndDeviceIo(const PadDeviceIo& io, uint32_t stuckWrite) {
     std::lock_guard<std::mutex> guard(deviceIoLock);
     PadDevice& d = padDevices[io.deviceId - 1];
-    if (writeOutlived) d.writeStuck = 1;
+    if (stuckWrite != 0) d.stuckWrite = stuckWrite;
     if (d.ioUsers > 0 && --d.ioUsers == 0) deviceIoIdle.notify_all();
 }
 

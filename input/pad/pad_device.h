@@ -55,10 +55,11 @@ struct PadDevice {
     char16_t containerId[PAD_CONTAINER_ID_BYTES / 2];
     uint32_t ioUsers;  // writes using the handle now; under the device I/O lock
     uint8_t closing;  // being given back: no new write; under the device I/O lock
-    // A write outlived its cancel: the device holds it still, so each later
-    // write would only wait its whole bound behind it. No new write until
-    // the record is given back; under the device I/O lock.
-    uint8_t writeStuck;
+    // A write that outlived its cancel (its held-operation token), 0: none.
+    // While the device still holds it each later write would only wait its
+    // whole bound behind it, so none starts; once it ends the pad takes
+    // writes again. Under the device I/O lock.
+    uint32_t stuckWrite;
 };
 
 // What a write needs of a record, copied under the device I/O lock.
@@ -107,17 +108,18 @@ PadDevice* padNewDevice(const PadDevice& value, const char16_t* path, int32_t ki
 void padFreeDevice(PadDevice* device);
 
 // A write's hold on a record: the handle and ids are copied under the device
-// I/O lock (a leaf: nothing else is taken under it). Whoever gives the record
-// back first marks it closing, so no new write takes a hold, then cancels the
-// held writes until they have ended, and only then closes the handle: the
-// give-back lasts at most one write (PAD_WRITE_LONGEST_MS).
-// False when the record is free, closing, has no handle, has a write stuck
-// on it, or (unless generation is PAD_ANY_GENERATION) is no longer the record
-// that generation named. A write that outlived its cancel ends its hold with
-// writeOutlived set.
+// I/O lock (under which only the held-operation lock of pad_overlapped is
+// taken). Whoever gives the record back first marks it closing, so no new
+// write takes a hold, then cancels the held writes until they have ended, and
+// only then closes the handle: the give-back lasts at most one write
+// (PAD_WRITE_LONGEST_MS).
+// False when the record is free, closing, has no handle, has a write stuck on
+// it that the device still holds, or (unless generation is PAD_ANY_GENERATION)
+// is no longer the record that generation named. A write that outlived its
+// cancel ends its hold with its held-operation token.
 constexpr uint32_t PAD_ANY_GENERATION = 0xFFFFFFFFu;
 bool padBeginDeviceIo(int32_t deviceId, PadDeviceIo& io, uint32_t generation = PAD_ANY_GENERATION);
-void padEndDeviceIo(const PadDeviceIo& io, bool writeOutlived = false);
+void padEndDeviceIo(const PadDeviceIo& io, uint32_t stuckWrite = 0);
 // Counts the times the record at deviceId was taken, so a report built for one
 // pad is not written to the next that takes the id; 0 when it is free now.
 uint32_t padDeviceGeneration(int32_t deviceId);

@@ -26,13 +26,14 @@ bool padEngineStart();
 // end, a thread is inside one write at most (readers' reads are cancelled),
 // and needs the time of one more cancel to leave. The whole stop is bounded
 // by one such wait for the writer, the neutral reports (at most two a slot,
-// each a wait for the writer to leave that pad, then the write itself: a
-// terminated writer never leaves it), one wait for discovery and one for each
-// reader or adapter thread.
+// each a wait for the writer to leave that pad, PAD_WRITER_IDLE_WAIT_MS, then
+// the write itself: a terminated writer never leaves it), one wait for
+// discovery and one for each reader or adapter thread.
 constexpr uint32_t PAD_THREAD_STOP_WAIT_MS = PAD_WRITE_LONGEST_MS + PAD_IO_SETTLE_MS;
 constexpr uint32_t PAD_NEUTRAL_REPORTS_MOST = 2 * PAD_PORT_COUNT;
 constexpr uint32_t PAD_ENGINE_STOP_LONGEST_MS = (2 + PAD_THREAD_COUNT) * PAD_THREAD_STOP_WAIT_MS +
-                                                PAD_NEUTRAL_REPORTS_MOST * 2 * PAD_WRITE_LONGEST_MS;
+                                                PAD_NEUTRAL_REPORTS_MOST *
+                                                    (PAD_WRITER_IDLE_WAIT_MS + PAD_WRITE_LONGEST_MS);
 void padEngineStop();
 
 void padSetAllocHook(PadAllocFn hook);  // null: the C heap

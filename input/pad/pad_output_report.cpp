@@ -54,7 +54,7 @@ int32_t padFrameOutputReport(uint16_t vendorId, uint16_t productId, uint16_t out
 namespace {
 
 int32_t frameAndWrite(const PadDeviceIo& io, uint16_t outputLength, const uint8_t* report, uint16_t length,
-                      bool* outlived) {
+                      uint32_t* stuckWrite) {
     auto* buffer = static_cast<uint8_t*>(padAlloc(std::max<uint16_t>(outputLength, 1)));
     if (buffer == nullptr) return PAD_E_NO_MEMORY;
     uint16_t writeLength = 0;
@@ -63,7 +63,7 @@ int32_t frameAndWrite(const PadDeviceIo& io, uint16_t outputLength, const uint8_
                                           &writeLength, &bluetooth);
     if (result == 0)
         result = padOverlappedWrite(io.handle, buffer, writeLength,
-                                    bluetooth ? PAD_BT_WRITE_TIMEOUT_MS : PAD_USB_WRITE_TIMEOUT_MS, outlived);
+                                    bluetooth ? PAD_BT_WRITE_TIMEOUT_MS : PAD_USB_WRITE_TIMEOUT_MS, stuckWrite);
     padFree(buffer);
     return result;
 }
@@ -78,16 +78,16 @@ int32_t padWriteReport(int32_t deviceId, const uint8_t* report, uint16_t length,
     const HidCalls& hid = hidCalls();
     void* preparsed = nullptr;
     int32_t result = PAD_E_DEVICE_IO;
-    bool outlived = false;
+    uint32_t stuckWrite = 0;
     if (hid.getPreparsedData(io.handle, &preparsed)) {
         HidCaps caps{};
         if (hid.getCaps(preparsed, &caps))
             result = caps.outputReportByteLength < length
                          ? PAD_E_LENGTH
-                         : frameAndWrite(io, caps.outputReportByteLength, report, length, &outlived);
+                         : frameAndWrite(io, caps.outputReportByteLength, report, length, &stuckWrite);
         hid.freePreparsedData(preparsed);
     }
-    padEndDeviceIo(io, outlived);
+    padEndDeviceIo(io, stuckWrite);
     return result == 0 ? length : result;
 }
 

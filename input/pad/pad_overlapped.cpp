@@ -16,6 +16,7 @@ namespace {
 struct IoBlock {
     HidOverlapped overlapped;
     IoBlock* next;  // on the held list
+    uint32_t token;  // names it while held; never 0
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
@@ -23,6 +24,7 @@ struct IoBlock {
 // come from the C heap.
 std::mutex heldLock;
 IoBlock* held = nullptr;
+uint32_t lastToken = 0;
 
 bool finished(HidOverlapped& o) {
     return std::atomic_ref<uintptr_t>(o.internal).load(std::memory_order_acquire) != HID_STATUS_PENDING;
@@ -63,12 +65,13 @@ IoBlock* newBlock(uint32_t size) {
     return b;
 }
 
-// Waits for a started operation; true when it succeeded. False with *keep
-// cleared leaves the block to the caller to release; a block that may still be
-// written into is put on the held list instead (*keep set).
-bool finish(void* handle, IoBlock* b, HidIo started, uint32_t timeoutMs, uint32_t* transferred, bool* kept) {
+// Waits for a started operation; true when it succeeded. False with *token 0
+// leaves the block to the caller to release; a block that may still be
+// written into is put on the held list instead, *token naming it (taken
+// here: once listed, the block may be reaped by another thread at any time).
+bool finish(void* handle, IoBlock* b, HidIo started, uint32_t timeoutMs, uint32_t* transferred, uint32_t* token) {
     const HidCalls& hid = hidCalls();
-    *kept = false;
+    *token = 0;
     if (started != HidIo::PENDING) return started == HidIo::DONE;
     if (hid.getOverlappedResultEx(handle, &b->overlapped, transferred, timeoutMs)) return true;
     if (finished(b->overlapped)) return false;  // failed rather than timed out
@@ -77,9 +80,11 @@ bool finish(void* handle, IoBlock* b, HidIo started, uint32_t timeoutMs, uint32_
     hid.getOverlappedResultEx(handle, &b->overlapped, &ignored, PAD_IO_SETTLE_MS);
     if (finished(b->overlapped)) return false;
     std::lock_guard<std::mutex> guard(heldLock);
+    if (++lastToken == 0) lastToken = 1;
+    b->token = lastToken;
     b->next = held;
     held = b;
-    *kept = true;
+    *token = b->token;
     return false;
 }
 
@@ -89,10 +94,10 @@ int32_t padOverlappedRead(void* handle, uint8_t* buffer, uint32_t size, uint32_t
     IoBlock* b = newBlock(size);
     if (!b) return PAD_E_DEVICE_IO;
     uint32_t n = 0;
-    bool kept = false;
+    uint32_t kept = 0;
     const HidIo started = hidCalls().readFile(handle, b->bytes(), size, &n, &b->overlapped);
     const bool ok = finish(handle, b, started, timeoutMs, &n, &kept);
-    if (kept) return PAD_E_DEVICE_IO;
+    if (kept != 0) return PAD_E_DEVICE_IO;
     if (ok) {
         if (n > size) n = size;
         std::memcpy(buffer, b->bytes(), n);
@@ -102,17 +107,28 @@ int32_t padOverlappedRead(void* handle, uint8_t* buffer, uint32_t size, uint32_t
     return ok ? 0 : PAD_E_DEVICE_IO;
 }
 
-int32_t padOverlappedWrite(void* handle, const uint8_t* data, uint32_t size, uint32_t timeoutMs, bool* outlived) {
+int32_t padOverlappedWrite(void* handle, const uint8_t* data, uint32_t size, uint32_t timeoutMs,
+                           uint32_t* heldToken) {
+    if (heldToken) *heldToken = 0;
     IoBlock* b = newBlock(size);
     if (!b) return PAD_E_DEVICE_IO;
     std::memcpy(b->bytes(), data, size);
     uint32_t n = 0;  // the byte count is not looked at
-    bool kept = false;
+    uint32_t kept = 0;
     const HidIo started = hidCalls().writeFile(handle, b->bytes(), size, &b->overlapped);
     const bool ok = finish(handle, b, started, timeoutMs, &n, &kept);
-    if (outlived) *outlived = kept;
-    if (!kept) release(b);
+    if (heldToken) *heldToken = kept;
+    if (kept == 0) release(b);
     return ok ? 0 : PAD_E_DEVICE_IO;
+}
+
+bool padHeldIoPending(uint32_t token) {
+    if (token == 0) return false;
+    std::lock_guard<std::mutex> guard(heldLock);
+    for (IoBlock* b = held; b; b = b->next) {
+        if (b->token == token) return !finished(b->overlapped);
+    }
+    return false;  // reaped: it ended
 }
 
 int32_t padHeldIoCount() { return reap(); }

@@ -88,6 +88,12 @@ void resetNode(PadWriteRequest* node) {
     node->next = nullptr;
 }
 
+void leaveDevice() {
+    std::lock_guard<std::mutex> lock(writer.lock);
+    writer.writing = 0;
+    writer.idle.notify_all();
+}
+
 int32_t countList(PadWriteRequest* head) {
     int32_t n = 0;
     for (; head != nullptr; head = head->next) ++n;
@@ -174,6 +180,10 @@ bool padWriterStep() {
     if (node == nullptr) return true;
     if (node->data != nullptr) {
         int32_t result = padWriteReport(node->deviceId, node->data, node->length);
+        // The write is over, or its record marked as stuck behind it: a direct
+        // write waiting for it goes now, not after a callback that needs the
+        // pad-table lock its writer may hold.
+        leaveDevice();
         if (node->callback != nullptr) node->callback(result, node->length, node->deviceId);
         padFree(node->data);
     }
@@ -230,7 +240,7 @@ void padDropQueued(int32_t deviceId) {
 
 bool padWaitWriterIdle(int32_t deviceId) {
     std::unique_lock<std::mutex> lock(writer.lock);
-    return writer.idle.wait_for(lock, std::chrono::milliseconds(PAD_WRITE_LONGEST_MS),
+    return writer.idle.wait_for(lock, std::chrono::milliseconds(PAD_WRITER_IDLE_WAIT_MS),
                                 [deviceId] { return writer.writing != deviceId; });
 }
 

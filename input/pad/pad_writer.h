@@ -74,8 +74,15 @@ void padWakeWriter();
 
 // Takes every queued report of the device out unwritten, without callbacks.
 void padDropQueued(int32_t deviceId);
+// How long the writer can stay on one report: the write's own bound plus the
+// writer's work around it, given one settle's time. A write that outlives
+// its cancel marks its record only as it ends, after that bound: a wait of
+// just the bound ends first, and what it lets go then sticks behind the
+// stuck write for a whole bound more.
+constexpr uint32_t PAD_WRITER_IDLE_WAIT_MS = PAD_WRITE_LONGEST_MS + PAD_IO_SETTLE_MS;
 // Waits until the writer is not writing a report of the device (at most
-// PAD_WRITE_LONGEST_MS); false when it still is.
+// PAD_WRITER_IDLE_WAIT_MS); false when it still is. The writer leaves a
+// device as soon as its write is over, before the completion callback.
 bool padWaitWriterIdle(int32_t deviceId);
 
 // Test view of the queue: nodes on the free list and in the queue, and the

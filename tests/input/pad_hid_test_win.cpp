@@ -17,6 +17,7 @@
 #include "input/pad/pad_overlapped.h"
 #include "input/pad/pad_report.h"
 #include "input/pad/pad_system.h"
+#include "tests/joined_thread.h"
 
 namespace vesk::test {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(PadPipeTest, ReportsAreReadAndWrittenThroughTheOverlappedCalls) {
     EXPECT_EQ(Bytes(buffer, buffer + 78), report);
 
     // A read that waits without limit, answered later.
-    std::thread late([&] {
+    JoinedThread late([&] {
         Sleep(50);
         serve(pattern(64, 9));
     });

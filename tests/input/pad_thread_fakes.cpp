@@ -251,6 +251,17 @@ const HidCalls LIVE_HID = [] {
         return HidIo::DONE;
     };
     c.writeFile = [](void* p, const void* buffer, uint32_t size, HidOverlapped* o) {
+        uint32_t acceptMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            Handle* h = openHandle(p);
+            if (!h) return HidIo::FAILED;
+            LiveDevice& d = devices[static_cast<size_t>(h->device)];
+            ++d.writesOffered;
+            acceptMs = d.writeAcceptMs;
+            changed.notify_all();
+        }
+        if (acceptMs > 0) std::this_thread::sleep_for(LiveWorld::scaled(acceptMs));
         std::lock_guard<std::mutex> lock(m);
         Handle* h = openHandle(p);
         if (!h) return HidIo::FAILED;
@@ -480,6 +491,12 @@ bool LiveWorld::writePending(int device) {
     std::unique_lock<std::mutex> lock(m);
     return changed.wait_for(lock, std::chrono::seconds(3),
                             [device] { return devices[static_cast<size_t>(device)].writesLeftWaiting > 0; });
+}
+
+bool LiveWorld::writesOffered(int device, int count) {
+    std::unique_lock<std::mutex> lock(m);
+    return changed.wait_for(lock, std::chrono::seconds(3),
+                            [device, count] { return devices[static_cast<size_t>(device)].writesOffered >= count; });
 }
 
 void LiveWorld::settleCancelled() {

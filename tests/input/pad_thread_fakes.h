@@ -32,12 +32,14 @@ struct LiveDevice {
     WriteMode writes = WriteMode::DONE;
     bool silent = false;  // reads wait until cancelled (or for their time-out)
     uint32_t cancelSettleMs = 0;  // a cancelled operation ends this much later
+    uint32_t writeAcceptMs = 0;  // a write handed to it is taken (counted, left waiting) this much later
     bool bluetooth = false;
     uint8_t leftX = 0;
     std::vector<Bytes> written;  // every output report that reached it, in order
     std::vector<uint64_t> writtenAt;  // the world's write count at each
     std::vector<int> pendingAtWrite;  // writes to it still waiting when each was made
     int writesLeftWaiting = 0;  // writes it has left waiting for an answer, ever
+    int writesOffered = 0;  // writes handed to it, taken yet or not, ever
     std::vector<LiveClock::time_point> openedAt;  // each open of its path
     std::vector<LiveClock::time_point> closedAt;  // each close of a handle to it
 };
@@ -79,6 +81,9 @@ public:
     // (waiting up to 3 s for one). That write may have timed out since: a
     // test thread woken late must not take it for one that never came.
     bool writePending(int device);
+    // True once `count` writes in all have been handed to the device
+    // (waiting up to 3 s).
+    bool writesOffered(int device, int count);
 
     // Time-outs handed to the fake for an operation, waits for a thread to
     // end and sleeps pass this many times faster than the real clock, so the

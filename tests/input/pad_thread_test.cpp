@@ -1,10 +1,12 @@
 // The pad library's own threads against each other and the game thread:
 // a write holding a record that is given back meanwhile, a record given back
 // while writers keep coming, the engine stop with pads that do not answer, a
-// deferred report whose record changed hands, the starts and waits at their
-// call sites, and a stress run in which pads attach, stream, move to their
-// cable, fail writes and leave while the game opens and closes ports, reads,
-// rumbles, and terminates and re-initialises the library mid-stream.
+// write that outlives its cancel (the close behind it, and the writes once
+// it lets go), a deferred report whose record changed hands, the starts and
+// waits at their call sites, and a stress run in which pads attach, stream,
+// move to their cable, fail writes and leave while the game opens and closes
+// ports, reads, rumbles, and terminates and re-initialises the library
+// mid-stream.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "input/pad/pad_slots.h"
 #include "input/pad/pad_writer.h"
 #include "tests/input/pad_thread_fakes.h"
+#include "tests/joined_thread.h"
 
 namespace vesk::test {
 namespace {
@@ -34,12 +37,45 @@ const uint8_t MAC_D[6] = {0xD1, 0, 0, 0, 0, 4};
 
 // The fake lets the library's time-outs pass this many times faster.
 constexpr uint32_t TIME_SCALE = 10;
-constexpr uint32_t STOP_TIME_SCALE = 4;
+constexpr uint32_t STOP_TIME_SCALE = 2;
+
+// Byte i of the report as it was built (USB layout), from what the pad got:
+// Bluetooth framing puts request byte i at i + 2.
+int requestByte(const Bytes& w, size_t i) {
+    const size_t at = !w.empty() && w[0] == 0x31 ? i + 2 : i;
+    return at < w.size() ? w[at] : -1;
+}
 
 // A second-generation pad's whole-state report for a port: lights, player
 // LEDs and trigger settings, as an open or an attach writes it.
 bool portOutputs(const Bytes& r, uint8_t playerLeds) {
-    return r.size() >= 48 && r[0] == 0x02 && r[1] == 0x0D && r[2] == 0x17 && r[44] == playerLeds;
+    const bool framed = r.size() >= 48 && (r[0] == 0x02 || r[0] == 0x31);
+    return framed && requestByte(r, 1) == 0x0D && requestByte(r, 2) == 0x17 && requestByte(r, 44) == playerLeds;
+}
+
+// The motor bytes (small, large) of a report that sets the motors, as the
+// pad saw it; {-1, -1} for any other report.
+std::pair<int, int> motors(const Bytes& w) {
+    if (requestByte(w, 4) < 0 || (requestByte(w, 1) & 0x01) == 0) return {-1, -1};
+    return {requestByte(w, 3), requestByte(w, 4)};
+}
+
+// The last report that sets the motors; {-1, -1} when none did.
+std::pair<int, int> lastMotors(const std::vector<Bytes>& written) {
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        if (motors(*it).first >= 0) return motors(*it);
+    }
+    return {-1, -1};
+}
+
+// Every rumble value the pad got; each request carried a value of its own.
+std::map<std::pair<int, int>, int> rumbles(const std::vector<Bytes>& written) {
+    std::map<std::pair<int, int>, int> seen;
+    for (const Bytes& w : written) {
+        const std::pair<int, int> m = motors(w);
+        if (m.first > 0 || m.second > 0) ++seen[m];
+    }
+    return seen;
 }
 
 bool anyPortOutputs(const std::vector<Bytes>& written, size_t from, uint8_t playerLeds) {
@@ -112,7 +148,7 @@ TEST_F(PadThreadTest, RecordGivenBackDuringAWriteWaitsForItBeforeClosingTheHandl
     live.setWrites(pad, WriteMode::NEVER_ANSWERS);
     int32_t result = 0;
     const Bytes report(48, 0);
-    std::thread writer([&] { result = padWriteReport(record->deviceId, report.data(), 48); });
+    JoinedThread writer([&] { result = padWriteReport(record->deviceId, report.data(), 48); });
     ASSERT_TRUE(live.writePending(pad));
     padFreeDevice(record);
     live.note("given back");
@@ -194,9 +230,13 @@ TEST_F(PadThreadTest, PadMovingToItsCableGivesItsRecordBackWithinOneWriteTimeOut
 // taken, and the next padInit finds both pads again.
 TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsThemAgain) {
     // The stop's waits for its threads pass as fast as the writes they wait
-    // for. The writer's write ends a tenth of a cancel's settling time short
-    // of the writer's wait; a wait shorter by one settling time terminates
-    // it. At this scale the two are a quarter of a second either side.
+    // for. The stop waits for the writer first, which is inside its write to
+    // the Bluetooth pad: the write's time-out, then most of a settling time
+    // for its cancel. That ends 1.4 settling times before the writer's wait
+    // runs out, and 0.6 of one after a wait of just the write's time-out
+    // (5 s), which terminates it. At this scale: 700 ms for a loaded machine
+    // to be late by, and 300 ms by which the 5 s wait falls short.
+    constexpr uint32_t CANCEL_SETTLES_MS = PAD_IO_SETTLE_MS * 6 / 10;
     live.timeScale.store(STOP_TIME_SCALE);
     const int bt = live.add(v2BluetoothPad(u"bt", MAC_A), true);
     const int usb = live.add(v2UsbPad(u"usb", MAC_B), false);
@@ -205,7 +245,7 @@ TEST_F(PadThreadTest, TerminateWithSilentPadsEndsInItsBoundAndTheNextInitFindsTh
         live.setPlugged(d, true);
     }
     live.change(usb, [](LiveDevice& d) { d.silent = true; });
-    live.change(bt, [](LiveDevice& d) { d.cancelSettleMs = PAD_IO_SETTLE_MS * 9 / 10; });
+    live.change(bt, [](LiveDevice& d) { d.cancelSettleMs = CANCEL_SETTLES_MS; });
     init();
     int32_t handles[2] = {padOpen(1, 0, 0, 0), padOpen(2, 0, 0, 0)};
     // The USB pad shows no state without reports: its attach's outputs show it.
@@ -289,45 +329,46 @@ TEST_F(PadThreadTest, PadMovedToItsCableGetsItsPortsOutputsThere) {
 
 // From the moment a record's give-back has begun, no new write takes a hold
 // on it: a write that comes then is refused at once, even while a write from
-// before still holds the record (here one whose cancel takes long to settle).
+// before still holds the record. Here the test itself holds the record as
+// that write would, until it has seen the late write, so the give-back is
+// still going on when the late write comes.
 TEST_F(PadThreadTest, RecordBeingGivenBackRefusesNewWrites) {
     init();
     const int pad = live.add(v2UsbPad(u"usb", MAC_A), false);
     PadDevice* record = newUsbRecord(pad);
     ASSERT_NE(record, nullptr);
     const int32_t id = record->deviceId;
-    live.setWrites(pad, WriteMode::NEVER_ANSWERS);
-    live.change(pad, [](LiveDevice& d) { d.cancelSettleMs = 3 * PAD_IO_SETTLE_MS; });
-    const Bytes report(48, 0);
-    std::thread early([&] { padWriteReport(id, report.data(), 48); });
-    ASSERT_TRUE(live.writePending(pad));
+    PadDeviceIo earlier{};
+    ASSERT_TRUE(padBeginDeviceIo(id, earlier));
     std::atomic<bool> givenBack{false};
-    std::thread giveBack([&] {
-        padFreeDevice(record);
-        givenBack.store(true);
-    });
+    JoinedThread giveBack(
+        [&] {
+            padFreeDevice(record);
+            givenBack.store(true);
+        },
+        [&] { padEndDeviceIo(earlier); });
     // The record is marked before its first cancel.
     ASSERT_TRUE(waitUntil(3s, [] { return live.counters.cancelAlls.load() > 0; })) << "no cancel came";
-    const size_t before = live.written(pad).size();
-    const int32_t late = padWriteReport(id, report.data(), 48);
-    const bool stillGivingBack = !givenBack.load();
-    const size_t after = live.written(pad).size();
-    early.join();
-    giveBack.join();
-    live.settleCancelled();
-    EXPECT_EQ(padHeldIoCount(), 0) << "the block of the write let go at last is still held";
-    ASSERT_TRUE(stillGivingBack) << "the give-back ended before the late write came: nothing was shown";
+    const Bytes report(48, 0);
+    const int32_t late = padWriteReport(id, report.data(), 48);  // the device takes writes at once
     EXPECT_EQ(late, PAD_E_NOT_FOUND);
-    EXPECT_EQ(after, before) << "a write started on a record being given back";
+    EXPECT_TRUE(live.written(pad).empty()) << "a write started on a record being given back";
+    EXPECT_FALSE(givenBack.load()) << "the give-back did not wait for the write that held the record";
+    padEndDeviceIo(earlier);
+    giveBack.join();
+    EXPECT_TRUE(givenBack.load());
 }
 
-// A Bluetooth pad whose write neither answers nor lets go when cancelled:
-// once a write has outlived its cancel, the pad is sent nothing more until
-// its record is given back. padClose then waits only for that write, not a
-// whole bound more for each neutral report behind it, and the stop sends it
-// nothing either.
-TEST_F(PadThreadTest, PadWhoseWriteOutlivedItsCancelIsSentNothingMore) {
-    live.timeScale.store(TIME_SCALE);
+// The host's own order at exit and at a device change: a rumble is queued
+// and the port closed at once. The pad answers no write and never lets go of
+// a cancelled one, and it takes a moment to take each write, so the writer
+// marks the record as stuck only a little after the write's own bound.
+// padClose waits for the writer to leave the pad, then sends nothing behind
+// the stuck write: it ends within one write, and the stop writes nothing to
+// the pad either. At real time, since the wait for the writer is the
+// library's own and the fake does not scale it.
+TEST_F(PadThreadTest, CloseRightAfterARumbleThatOutlivesItsCancelWaitsForOneWriteAndSendsNothingBehindIt) {
+    constexpr uint32_t ACCEPT_MS = 200;
     const int bt = live.add(v2BluetoothPad(u"bt", MAC_A), true);
     live.setListed(bt, true);
     live.setPlugged(bt, true);
@@ -335,29 +376,76 @@ TEST_F(PadThreadTest, PadWhoseWriteOutlivedItsCancelIsSentNothingMore) {
     const int32_t handle = padOpen(1, 0, 0, 0);
     ASSERT_TRUE(waitUntil(3s, [&] { return connected(handle); })) << "the pad never attached";
     std::this_thread::sleep_for(600ms);  // the reader's light re-sends are over
-    live.setWrites(bt, WriteMode::NEVER_ANSWERS);
-    live.change(bt, [](LiveDevice& d) { d.cancelSettleMs = 3 * PAD_IO_SETTLE_MS; });
+    live.change(bt, [](LiveDevice& d) {
+        d.writes = WriteMode::NEVER_ANSWERS;
+        d.cancelSettleMs = 600'000;  // let go of only at the end, by settleCancelled
+        d.writeAcceptMs = ACCEPT_MS;
+    });
+    const size_t before = live.written(bt).size();
+    const int offered = live.device(bt).writesOffered;
     const PadVibration v{40, 50};
     ASSERT_EQ(padSetVibration(handle, &v), 0);
-    ASSERT_TRUE(live.writePending(bt)) << "the writer never wrote to the pad";
-    const size_t stuckAt = live.written(bt).size();
+    // Once the writer has handed the rumble over (earlier, the close would
+    // take it out of the queue unwritten).
+    ASSERT_TRUE(live.writesOffered(bt, offered + 1)) << "the writer never wrote to the pad";
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(padClose(handle), 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    const size_t afterClose = live.written(bt).size();
+    const std::vector<Bytes> afterClose = live.written(bt);
     const auto stopStart = std::chrono::steady_clock::now();
     padTerminate();
     const auto stopTook = std::chrono::steady_clock::now() - stopStart;
     const size_t afterStop = live.written(bt).size();
     live.settleCancelled();
     EXPECT_EQ(padHeldIoCount(), 0) << "the block of the write let go at last is still held";
-    EXPECT_EQ(afterClose, stuckAt) << "padClose wrote behind a write that outlived its cancel";
-    EXPECT_EQ(afterStop, stuckAt) << "the stop wrote behind a write that outlived its cancel";
-    EXPECT_LE(toMs(took), toMs(LiveWorld::scaled(PAD_WRITE_LONGEST_MS) + 300ms))
+    EXPECT_EQ(afterClose.size(), before + 1) << "padClose wrote behind a write that outlived its cancel";
+    EXPECT_EQ(lastMotors(afterClose), std::make_pair(50, 40)) << "the stuck write is not the rumble";
+    EXPECT_EQ(afterStop, before + 1) << "the stop wrote behind a write that outlived its cancel";
+    EXPECT_LE(toMs(took), toMs(std::chrono::milliseconds(PAD_WRITE_LONGEST_MS + ACCEPT_MS) + 500ms))
         << "padClose took longer than one write";
-    EXPECT_LE(toMs(stopTook), toMs(LiveWorld::scaled(PAD_ENGINE_STOP_LONGEST_MS)))
+    EXPECT_LE(toMs(stopTook), toMs(std::chrono::milliseconds(PAD_ENGINE_STOP_LONGEST_MS)))
         << "the stop took longer than its stated bound";
+}
+
+// While a write that outlived its cancel is still out, the pad is sent
+// nothing (each write would only wait its whole bound behind it). Once the
+// device lets go of it and answers again, the pad is written again: a port
+// opened anew gets its outputs, and a rumble reaches it.
+TEST_F(PadThreadTest, PadIsWrittenAgainOnceItsStuckWriteLetsGo) {
+    live.timeScale.store(TIME_SCALE);
+    const int bt = live.add(v2BluetoothPad(u"bt", MAC_A), true);
+    live.setListed(bt, true);
+    live.setPlugged(bt, true);
+    init();
+    int32_t handle = padOpen(1, 0, 0, 0);
+    ASSERT_TRUE(waitUntil(3s, [&] { return connected(handle); })) << "the pad never attached";
+    std::this_thread::sleep_for(600ms);  // the reader's light re-sends are over
+    live.change(bt, [](LiveDevice& d) {
+        d.writes = WriteMode::NEVER_ANSWERS;
+        d.cancelSettleMs = 600'000;  // until settleCancelled
+    });
+    const PadVibration first{40, 50};
+    ASSERT_EQ(padSetVibration(handle, &first), 0);
+    ASSERT_TRUE(live.writePending(bt)) << "the writer never wrote to the pad";
+    ASSERT_TRUE(waitUntil(3s, [] { return padHeldIoCount() == 1; })) << "the rumble's write never outlived its cancel";
+    const size_t stuckAt = live.written(bt).size();
+    ASSERT_EQ(padClose(handle), 0);
+    handle = padOpen(1, 0, 0, 0);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(live.written(bt).size(), stuckAt) << "written while its stuck write was still out";
+
+    ASSERT_EQ(padClose(handle), 0);
+    live.setWrites(bt, WriteMode::DONE);
+    live.settleCancelled();
+    handle = padOpen(1, 0, 0, 0);
+    ASSERT_GT(handle, 0);
+    EXPECT_TRUE(anyPortOutputs(live.written(bt), stuckAt, 0x04)) << "the port's outputs never reached the pad";
+    const PadVibration again{60, 70};
+    ASSERT_EQ(padSetVibration(handle, &again), 0);
+    EXPECT_TRUE(waitUntil(2s, [&] { return lastMotors(live.written(bt)) == std::make_pair(70, 60); }))
+        << "the rumble never reached the pad";
+    EXPECT_EQ(padHeldIoCount(), 0);
 }
 
 // A whole-state report built under the pad-table lock is written once the
@@ -460,12 +548,14 @@ TEST_F(PadThreadTest, WritesRacingRecordsGivenBackAndRetakenNeverReachAClosedHan
     std::atomic<int> written{0};
     std::atomic<int> attempts{0};
     const Bytes report(48, 0);
-    std::thread writer([&] {
-        while (!stop.load()) {
-            if (padWriteReport(1, report.data(), 48) == 48) ++written;
-            ++attempts;
-        }
-    });
+    JoinedThread writer(
+        [&] {
+            while (!stop.load()) {
+                if (padWriteReport(1, report.data(), 48) == 48) ++written;
+                ++attempts;
+            }
+        },
+        [&] { stop.store(true); });
     for (int i = 0; i < 300; ++i) {
         PadDevice* record = newUsbRecord(pad);
         ASSERT_NE(record, nullptr);
@@ -481,26 +571,6 @@ TEST_F(PadThreadTest, WritesRacingRecordsGivenBackAndRetakenNeverReachAClosedHan
     // The fixture checks that no call reached a closed handle.
 }
 
-// The last report that sets the motors, as the pad saw it (USB or Bluetooth
-// framing); {-1, -1} when none did.
-std::pair<int, int> lastMotors(const std::vector<Bytes>& written) {
-    for (auto it = written.rbegin(); it != written.rend(); ++it) {
-        const Bytes& w = *it;
-        const size_t at = w[0] == 0x31 ? 3 : 1;  // the flags byte
-        if (w.size() > at + 3 && (w[at] & 0x01)) return {w[at + 2], w[at + 3]};
-    }
-    return {-1, -1};
-}
-
-// Every rumble value the pad got; each request carried a value of its own.
-std::map<std::pair<int, int>, int> rumbles(const std::vector<Bytes>& written) {
-    std::map<std::pair<int, int>, int> seen;
-    for (const Bytes& w : written) {
-        const size_t at = w[0] == 0x31 ? 3 : 1;
-        if (w.size() > at + 3 && (w[at] & 0x01) && (w[at + 2] | w[at + 3])) ++seen[{w[at + 2], w[at + 3]}];
-    }
-    return seen;
-}
 
 bool writerQueueWhole() {
     for (auto deadline = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < deadline;) {
@@ -547,7 +617,7 @@ TEST_F(PadThreadTest, PadsComeAndGoWhileTheGameRunsTheLibrary) {
         LiveClock::time_point replugged{};
         std::atomic<bool> worldDone{false};
         const size_t rumblesToA = rumbles(live.written({usbA})).size();
-        std::thread world([&] {
+        JoinedThread world([&] {
             std::this_thread::sleep_for(700ms);
             live.setWrites(btC, WriteMode::FAIL);
             live.setListed(usbC, true);

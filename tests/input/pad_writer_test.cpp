@@ -9,6 +9,7 @@
 #include "input/pad/pad_slots.h"
 #include "input/pad/pad_writer.h"
 #include "tests/input/pad_output_fixture.h"
+#include "tests/joined_thread.h"
 
 namespace vesk::test {
 namespace {
@@ -127,17 +128,19 @@ TEST_F(PadWriterTest, WriterThreadBodyEndsOnTheStopWake) {
     addDevice(1, V1, 32);
     attach(0, 1, 1);
     padWriterRunning.store(1);
-    std::thread writer(padWriterThread, nullptr);
+    auto stopWriter = [] {
+        padWriterRunning.store(0);
+        padWakeWriter();
+    };
+    JoinedThread writer([] { padWriterThread(nullptr); }, stopWriter);
     while (!padWriterReady()) std::this_thread::yield();
     Bytes r = report(32, {});
-    {
-        padLockPads();
-        ASSERT_EQ(padQueueReport(1, r.data(), 32, recordCompletion), 0);
-        padUnlockPads();
-    }
-    while (padWriterFreeCount() != PAD_WRITER_POOL_SIZE || completions.empty()) std::this_thread::yield();
-    padWriterRunning.store(0);
-    padWakeWriter();
+    padLockPads();
+    const int32_t queued = padQueueReport(1, r.data(), 32, recordCompletion);
+    padUnlockPads();
+    ASSERT_EQ(queued, 0);
+    while (padWriterFreeCount() != PAD_WRITER_POOL_SIZE || padWriterQueuedCount() != 0) std::this_thread::yield();
+    stopWriter();
     writer.join();
     EXPECT_FALSE(padWriterReady());
     EXPECT_EQ(completions.size(), 1u);
