@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -188,15 +189,28 @@ TEST(StrReader, FileAndMemoryReadAsThePlainReaderDoes) {
     // random run of reads, with frames due or not, on past their end: the
     // file (read a window of sectors at a time) and the memory image give
     // the plain reader's fields, read position and buffer after every step.
+    // Every fourth file is made shorter while it is read, at a random step,
+    // to a length around what the reader has read of it so far, inside any
+    // part of a sector. From there the plain reader has what the file reader
+    // can still have: the bytes it had read, and the file to its new end
+    // (the memory image, not cut, drops out of that movie). So frames read
+    // before the cut are whole, and the rest end cleanly.
     std::mt19937 rng(4107);
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("vesk_str_reader_" + std::to_string(::getpid()) + ".str")).string();
     const size_t cuts[] = {1, 23, 24, 25, 55, 56, 57, 2071, 2072, 2073, 2351};
+    const long inSector[] = {0, 1, 23, 24, 25, 55, 56, 57, 1000, 2071, 2072, 2073, 2351};
     auto fromFile = std::make_unique<StrMovie>(), fromMemory = std::make_unique<StrMovie>();
-    for (int m = 0; m < 150; ++m) {
+    int shortenedAhead = 0;
+    for (int m = 0; m < 200; ++m) {
         std::vector<uint8_t> bytes = randomMovie(rng);
         if (m % 4 == 1) bytes.resize(bytes.size() - cuts[rng() % std::size(cuts)]);
         if (m % 4 == 2) bytes.resize(bytes.size() - rng() % (3 * STR_SECTOR_BYTES));
+        const int shortenAt = m % 4 == 3 ? int(rng() % 20) : -1;
+        if (shortenAt >= 0) {  // longer, so there is more to read past the window
+            const std::vector<uint8_t> more = randomMovie(rng);
+            bytes.insert(bytes.end(), more.begin(), more.end());
+        }
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         std::memset(fromFile.get(), 0, sizeof(StrMovie));
         std::memset(fromMemory.get(), 0, sizeof(StrMovie));
@@ -206,7 +220,18 @@ TEST(StrReader, FileAndMemoryReadAsThePlainReaderDoes) {
         plain.readFrame(false);
         plain.pos = 0;
         plain.tickAccumulator = 0;
+        bool memoryToo = true;
         for (int step = 0; step < 60; ++step) {
+            if (step == shortenAt) {
+                const long read = fromFile->windowStart + fromFile->windowBytes;
+                const long length = std::clamp<long>(read + (long(rng() % 6) - 1) * STR_SECTOR_BYTES +
+                                                         inSector[rng() % std::size(inSector)],
+                                                     0, long(bytes.size()));
+                std::filesystem::resize_file(path, uintmax_t(length));
+                plain.bytes.resize(size_t(std::max(length, read)));
+                memoryToo = false;
+                if (length > read && length < long(bytes.size())) ++shortenedAhead;
+            }
             const bool copy = rng() % 3 != 0;
             const int32_t ticks = int32_t(rng() % 4);
             const bool next = rng() % 2;
@@ -218,6 +243,7 @@ TEST(StrReader, FileAndMemoryReadAsThePlainReaderDoes) {
                 want = plain.readFrame(copy);
             }
             for (StrMovie* s : {fromFile.get(), fromMemory.get()}) {
+                if (s == fromMemory.get() && !memoryToo) continue;
                 const char* which = s == fromFile.get() ? "file" : "memory";
                 int32_t got;
                 if (next) {
@@ -227,7 +253,8 @@ TEST(StrReader, FileAndMemoryReadAsThePlainReaderDoes) {
                     got = readStrFrame(s, copy);
                 }
                 const std::string at = std::string(which) + ", movie " + std::to_string(m) + " of " +
-                                       std::to_string(bytes.size()) + " bytes, step " + std::to_string(step);
+                                       std::to_string(bytes.size()) + " bytes (" +
+                                       std::to_string(plain.bytes.size()) + " to read), step " + std::to_string(step);
                 ASSERT_EQ(got, want) << at;
                 ASSERT_EQ(s->pos, plain.pos) << at;
                 ASSERT_EQ(s->width, plain.width) << at;
@@ -244,6 +271,8 @@ TEST(StrReader, FileAndMemoryReadAsThePlainReaderDoes) {
         strClose(fromFile.get());
     }
     std::filesystem::remove(path);
+    // The run must have cut files where it shows: past what was read.
+    EXPECT_GT(shortenedAhead, 10);
 }
 
 TEST(StrSource, AdvanceCopiesOnlyTheLastFrameDue) {
