@@ -38,8 +38,11 @@ int32_t readDcDifferential(MdecBitReader* reader, int32_t size);
 // leading zeros) also returns false and sets *run to -1.
 bool readAcCode(MdecBitReader* reader, int32_t* run, int32_t* level);
 // Columns first, then rows, giving what unbounded arithmetic gives (results
-// past the i32 range held at its ends). Columns and rows the mask shows empty
-// cost nothing; the result is the same as the full transform's.
+// past the i32 range held at its ends). The mask must match the data, since
+// what it shows empty is not looked at: -1 only when every coefficient but
+// the DC is 0 (each result is then the DC), 0 only when every coefficient
+// below row 0 is 0, else bit c set for each column c with a non-zero
+// coefficient below row 0. Given so, the result is the full transform's.
 void inverseDct8x8(int32_t block[64], int32_t columnMask);
 
 // Zero bytes the decoder's reader keeps after a frame's words. A block starts
