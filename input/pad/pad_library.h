@@ -29,7 +29,7 @@ bool padEngineStart();
 // each a wait for the writer to leave that pad, PAD_WRITER_IDLE_WAIT_MS, then
 // the write itself: a terminated writer never leaves it), one wait for
 // discovery and one for each reader or adapter thread.
-constexpr uint32_t PAD_THREAD_STOP_WAIT_MS = PAD_WRITE_LONGEST_MS + PAD_IO_SETTLE_MS;
+constexpr uint32_t PAD_THREAD_STOP_WAIT_MS = PAD_WRITER_IDLE_WAIT_MS;  // the same bound
 constexpr uint32_t PAD_NEUTRAL_REPORTS_MOST = 2 * PAD_PORT_COUNT;
 constexpr uint32_t PAD_ENGINE_STOP_LONGEST_MS = (2 + PAD_THREAD_COUNT) * PAD_THREAD_STOP_WAIT_MS +
                                                 PAD_NEUTRAL_REPORTS_MOST *

@@ -178,20 +178,18 @@ bool padWriterStep() {
         if (node != nullptr) writer.writing = node->deviceId;
     }
     if (node == nullptr) return true;
+    const int32_t result = node->data != nullptr ? padWriteReport(node->deviceId, node->data, node->length) : 0;
+    // The write is over, or its record marked as stuck behind it: a direct
+    // write waiting for it goes now, not after a callback that needs the
+    // pad-table lock its writer may hold.
+    leaveDevice();
     if (node->data != nullptr) {
-        int32_t result = padWriteReport(node->deviceId, node->data, node->length);
-        // The write is over, or its record marked as stuck behind it: a direct
-        // write waiting for it goes now, not after a callback that needs the
-        // pad-table lock its writer may hold.
-        leaveDevice();
         if (node->callback != nullptr) node->callback(result, node->length, node->deviceId);
         padFree(node->data);
     }
     resetNode(node);
     std::lock_guard<std::mutex> lock(writer.lock);
     appendTail(writer.freeHead, node);
-    writer.writing = 0;
-    writer.idle.notify_all();
     return true;
 }
 
